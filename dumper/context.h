@@ -1,0 +1,100 @@
+// The per-file facts every dump reads: the file's bytes, its machine and image
+// base, the section table, the COFF symbol and string tables, and the
+// relocations and line numbers of the section being dumped. The COFF walk
+// fills it afresh for each image, object or archive member.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dumper/view.h"
+
+namespace binspy {
+
+inline constexpr std::uint32_t kSectionHeaderSize = 40;
+inline constexpr std::uint32_t kSymbolSize = 18;
+inline constexpr std::uint32_t kRelocationSize = 10;
+inline constexpr std::uint32_t kLineNumberSize = 6;
+
+struct SectionHeader {
+    std::string_view name;  // the 8-byte field up to its first zero byte
+    std::uint32_t virtual_size = 0;
+    std::uint32_t virtual_address = 0;
+    std::uint32_t raw_size = 0;
+    std::uint32_t raw_offset = 0;
+    std::uint32_t relocs_offset = 0;
+    std::uint32_t linenums_offset = 0;
+    std::uint16_t reloc_count = 0;
+    std::uint16_t linenum_count = 0;
+    std::uint32_t characteristics = 0;
+};
+
+struct SymbolRecord {
+    std::uint64_t offset = 0;  // where the 18-byte record lies in the file
+    std::uint32_t value = 0;
+    std::int16_t section = 0;  // 0 undefined, -1 absolute, -2 debug
+    std::uint16_t type = 0;
+    std::uint8_t storage_class = 0;
+    std::uint8_t aux_count = 0;
+};
+
+struct Relocation {
+    std::uint32_t offset = 0;
+    std::uint32_t symbol_index = 0;
+    std::uint16_t type = 0;
+};
+
+SectionHeader read_section_header(const ByteView& file, std::uint64_t off);
+SymbolRecord read_symbol(const ByteView& file, std::uint64_t off);
+Relocation read_relocation(const ByteView& file, std::uint64_t off);
+
+struct DumpContext {
+    ByteView file;  // the file or archive member; every offset below is relative to it
+
+    std::uint16_t machine = 0;
+    std::uint32_t image_base = 0;  // 0 for objects and archive members: "not an image"
+
+    std::uint64_t sections_offset = 0;
+    std::uint32_t section_count = 0;
+
+    std::uint64_t symbols_offset = 0;
+    std::uint32_t symbol_count = 0;  // auxiliary records included; 0 = no symbol table
+
+    std::uint64_t strings_offset = 0;  // start of the string table (its length field)
+    bool has_strings = false;
+
+    bool has_export_directory = false;
+    std::uint64_t export_directory_offset = 0;
+    std::int64_t export_bias = 0;  // file position = RVA + export_bias
+
+    std::uint64_t relocs_offset = 0;  // COFF relocations of the section being dumped
+    std::uint32_t reloc_count = 0;
+    std::uint64_t linenums_offset = 0;  // COFF line numbers of the section being dumped
+    std::uint32_t linenum_count = 0;
+
+    bool exports_done = false, imports_done = false, base_relocs_done = false, resources_done = false;
+
+    SectionHeader section(std::uint32_t index0) const {
+        return read_section_header(file, sections_offset + std::uint64_t(index0) * kSectionHeaderSize);
+    }
+    SymbolRecord symbol(std::uint32_t index) const {
+        return read_symbol(file, symbols_offset + std::uint64_t(index) * kSymbolSize);
+    }
+    Relocation relocation(std::uint32_t index) const {
+        return read_relocation(file, relocs_offset + std::uint64_t(index) * kRelocationSize);
+    }
+};
+
+// File offset of rva inside the section, or 0 when the section does not hold it.
+std::uint32_t offset_in_section(const SectionHeader& section, std::uint32_t rva);
+// The first nonzero offset_in_section over the sections in table order, else 0.
+std::uint32_t offset_in_image(const DumpContext& ctx, std::uint32_t rva);
+// The symbol's name: the 8-byte field, or the string-table text it points to
+// (cut to max_len characters).
+std::string symbol_name(const DumpContext& ctx, const SymbolRecord& sym, std::size_t max_len = 255);
+// 24 characters such as "Wed Aug 23 21:52:36 2006", in local time.
+std::string time_text(std::uint32_t stamp);
+// "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X" of the 16 bytes at off.
+std::string guid_text(const ByteView& file, std::uint64_t off);
+
+}  // namespace binspy

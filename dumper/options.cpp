@@ -1,0 +1,10 @@
+#include "dumper/options.h"
+
+namespace binspy {
+
+DumpOptions& options() {
+    static DumpOptions instance;
+    return instance;
+}
+
+}  // namespace binspy

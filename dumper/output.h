@@ -1,0 +1,45 @@
+// The dumper's one text stream. Every dump prints through print() with the
+// printf-style format of its line; text is collected in a large buffer and
+// written to the sink (standard output, or a string in tests) when the buffer
+// fills, at flush() and at exit.
+#pragma once
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace binspy {
+
+class Output {
+public:
+    static constexpr std::size_t kBufferSize = 1 << 16;
+
+    void print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    void vprint(const char* fmt, va_list ap);
+    void write(std::string_view text);
+    void put(char c) {
+        if (used_ == kBufferSize) drain();
+        buffer_[used_++] = c;
+    }
+    void flush();
+
+    // Sends all further text to a string instead of a file descriptor (tests).
+    void capture(std::string* into) { flush(); capture_ = into; }
+    void to_fd(int fd) { flush(); capture_ = nullptr; fd_ = fd; }
+
+    // Writes whatever the buffer holds without touching any other state; safe to
+    // call from the interrupt path once the main thread is stopped.
+    void emergency_flush();
+
+private:
+    void drain();
+    char buffer_[kBufferSize];
+    std::size_t used_ = 0;
+    int fd_ = 1;
+    std::string* capture_ = nullptr;
+};
+
+// The program-wide writer.
+Output& out();
+
+}  // namespace binspy
