@@ -1,0 +1,26 @@
+// Words of a text: blank-separated, after trimming. Positions are 1-based.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xr {
+
+// Removes trailing blanks (32 only), then leading tab, line feed, carriage
+// return and blank.
+std::string XR_TRIM(std::string_view text);
+
+// The words of a text in order, as the shared word scan yields them.
+std::vector<std::string> XR_WORDLIST(std::string_view text);
+
+long XR_WORDS(std::string_view text = {});
+std::string XR_WORD(std::string_view text, long n = 1);
+long XR_WORDIND(std::string_view text, long n);
+std::string XR_WORDSUBSTR(std::string_view text, long n);
+std::string XR_WORDDEL(std::string_view text, long n);
+std::string XR_WORDINS(std::string_view text, std::string_view word, long n);
+long XR_WORDPOS(std::string_view word, std::string_view text);
+long XR_WORDSTRPOS(std::string_view prefix, std::string_view text);
+
+}  // namespace xr
