@@ -1,5 +1,6 @@
 #include "dumper/context.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -36,6 +37,40 @@ SymbolRecord read_symbol(const ByteView& file, std::uint64_t off) {
 Relocation read_relocation(const ByteView& file, std::uint64_t off) {
     file.need(off, kRelocationSize);
     return {file.u32(off), file.u32(off + 4), file.u16(off + 8)};
+}
+
+const std::vector<std::uint32_t>& symbols_of_section(const DumpContext& ctx, int section_number) {
+    if (!ctx.symbols_by_section) {
+        auto groups = std::make_shared<std::vector<std::vector<std::uint32_t>>>(ctx.section_count + 1);
+        for (std::uint64_t i = 0; i < ctx.symbol_count;) {
+            SymbolRecord sym = ctx.symbol(static_cast<std::uint32_t>(i));
+            if (sym.section >= 1 && static_cast<std::uint32_t>(sym.section) <= ctx.section_count)
+                (*groups)[sym.section].push_back(static_cast<std::uint32_t>(i));
+            i += 1 + std::uint64_t(sym.aux_count);
+        }
+        ctx.symbols_by_section = std::move(groups);
+    }
+    static const std::vector<std::uint32_t> kNone;
+    if (section_number < 1 || static_cast<std::size_t>(section_number) >= ctx.symbols_by_section->size())
+        return kNone;
+    return (*ctx.symbols_by_section)[section_number];
+}
+
+std::vector<SectionLabel> section_labels(const DumpContext& ctx, int section_number,
+                                         std::string_view section_name) {
+    std::vector<SectionLabel> labels;
+    for (std::uint32_t index : symbols_of_section(ctx, section_number)) {
+        SymbolRecord sym = ctx.symbol(index);
+        if (symbol_name(ctx, sym) == section_name) continue;
+        labels.push_back({sym.value, index});
+    }
+    // Table order within a value decides which symbol names it.
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const SectionLabel& a, const SectionLabel& b) { return a.value < b.value; });
+    labels.erase(std::unique(labels.begin(), labels.end(),
+                             [](const SectionLabel& a, const SectionLabel& b) { return a.value == b.value; }),
+                 labels.end());
+    return labels;
 }
 
 std::uint32_t offset_in_section(const SectionHeader& section, std::uint32_t rva) {

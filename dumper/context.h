@@ -4,8 +4,10 @@
 // fills it afresh for each image, object or archive member.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dumper/view.h"
 
@@ -74,6 +76,15 @@ struct DumpContext {
 
     bool exports_done = false, imports_done = false, base_relocs_done = false, resources_done = false;
 
+    // Images: the optional header's layout and its data directories.
+    bool pe32plus = false;
+    std::uint32_t directory_count = 0;  // 0 when the file has no (usable) optional header
+    std::uint64_t directories_offset = 0;
+
+    // Symbol indexes grouped by section number, built on first use by
+    // symbols_of_section() (one pass over the symbol table per walk).
+    mutable std::shared_ptr<std::vector<std::vector<std::uint32_t>>> symbols_by_section;
+
     SectionHeader section(std::uint32_t index0) const {
         return read_section_header(file, sections_offset + std::uint64_t(index0) * kSectionHeaderSize);
     }
@@ -84,6 +95,20 @@ struct DumpContext {
         return read_relocation(file, relocs_offset + std::uint64_t(index) * kRelocationSize);
     }
 };
+
+// Indexes of the symbols (auxiliary records skipped) whose section number is
+// section_number, in table order.
+const std::vector<std::uint32_t>& symbols_of_section(const DumpContext& ctx, int section_number);
+
+// A symbol that names an address of a section: the first symbol (in table
+// order) with that value whose name differs from the section's name.
+struct SectionLabel {
+    std::uint32_t value = 0;
+    std::uint32_t symbol_index = 0;
+};
+// The labels of one section, sorted by value, one per value.
+std::vector<SectionLabel> section_labels(const DumpContext& ctx, int section_number,
+                                         std::string_view section_name);
 
 // File offset of rva inside the section, or 0 when the section does not hold it.
 std::uint32_t offset_in_section(const SectionHeader& section, std::uint32_t rva);

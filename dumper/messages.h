@@ -43,5 +43,10 @@ MessageCode report_message(MessageCode code, ...);
 
 // Number of errors reported so far in this run.
 unsigned error_count();
+void reset_error_count();
+
+// The message table's text for an index; "* message not found *" for an index
+// the table does not hold.
+const char* message_text(std::uint32_t index);
 
 }  // namespace binspy

@@ -14,30 +14,35 @@ Output& out() {
     return instance;
 }
 
-static void write_all(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+// Writes buffer_[*done, end) and advances *done after every partial write, so
+// that a writer stopped in the middle leaves an exact record of what is out.
+static void write_all(int fd, const char* buffer, volatile std::size_t* done, std::size_t end) {
+    while (*done < end) {
+        ssize_t w = ::write(fd, buffer + *done, end - *done);
         if (w < 0) {
             if (errno == EINTR) continue;
-            return;  // a closed pipe or full disk: nothing sensible left to do with the text
+            *done = end;  // a closed pipe or full disk: nothing sensible left to do with the text
+            return;
         }
-        p += w;
-        n -= static_cast<std::size_t>(w);
+        *done = *done + static_cast<std::size_t>(w);
     }
 }
 
 void Output::drain() {
     if (used_ == 0) return;
     if (capture_) capture_->append(buffer_, used_);
-    else write_all(fd_, buffer_, used_);
+    else write_all(fd_, buffer_, &written_, used_);
+    written_ = 0;
     used_ = 0;
 }
 
 void Output::flush() { drain(); }
 
 void Output::emergency_flush() {
-    std::size_t n = used_ <= kBufferSize ? used_ : kBufferSize;
-    if (!capture_) write_all(fd_, buffer_, n);
+    std::size_t end = used_ <= kBufferSize ? used_ : kBufferSize;
+    std::size_t from = written_ <= end ? written_ : end;
+    if (!capture_) write_all(fd_, buffer_, &from, end);
+    written_ = 0;
     used_ = 0;
 }
 

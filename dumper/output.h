@@ -35,6 +35,7 @@ private:
     void drain();
     char buffer_[kBufferSize];
     std::size_t used_ = 0;
+    volatile std::size_t written_ = 0;  // bytes of buffer_ already written by drain()
     int fd_ = 1;
     std::string* capture_ = nullptr;
 };

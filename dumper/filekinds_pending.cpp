@@ -1,0 +1,23 @@
+// File kinds whose dumps are not here yet. Each test is already tried in its
+// place, so the order of the tests and the "Unrecognized file format." path
+// behave as they will; a test claims its file once its dump moves in (and its
+// owner moves it out of this file).
+#include "dumper/driver.h"
+#include "dumper/filekinds.h"
+
+namespace binspy {
+
+// An empty 32-byte resource header at the start.
+int try_res(FileEntry&) { return 0; }
+// The 8 bytes "!<arch>\n".
+int try_archive(FileEntry&) { return 0; }
+// The 16-bit value 0x4944 ("DI") at offset 0.
+int try_dbg(FileEntry&) { return 0; }
+// One of the two program-database signatures.
+int try_pdb(FileEntry&) { return 0; }
+// At least 9 bytes and "MSCF" followed by four zero bytes.
+int try_cabinet(FileEntry&) { return 0; }
+// At least 100 bytes and "MSCE" followed by a zero byte.
+int try_wceload(FileEntry&) { return 0; }
+
+}  // namespace binspy
