@@ -1,0 +1,428 @@
+#include "dumper/disasm/x86.h"
+
+#include <array>
+#include <string_view>
+
+#include "dumper/disasm/text_out.h"
+#include "dumper/disasm/x86_tables.h"
+
+namespace binspy::disasm {
+namespace {
+
+enum Prefix : unsigned {
+    kRepz = 1u << 0, kRepnz = 1u << 1, kLock = 1u << 2,
+    kCs = 1u << 3, kSs = 1u << 4, kDs = 1u << 5, kEs = 1u << 6, kFs = 1u << 7, kGs = 1u << 8,
+    kData16 = 1u << 9, kAddr16 = 1u << 10, kFwait = 1u << 11,
+};
+
+constexpr unsigned prefix_flag(std::uint8_t b) {
+    switch (b) {
+        case 0xF3: return kRepz;
+        case 0xF2: return kRepnz;
+        case 0xF0: return kLock;
+        case 0x2E: return kCs;
+        case 0x36: return kSs;
+        case 0x3E: return kDs;
+        case 0x26: return kEs;
+        case 0x64: return kFs;
+        case 0x65: return kGs;
+        case 0x66: return kData16;
+        case 0x67: return kAddr16;
+        case 0x9B: return kFwait;
+        default: return 0;
+    }
+}
+constexpr auto kPrefixFlags = [] {
+    std::array<unsigned, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = prefix_flag(std::uint8_t(b));
+    return t;
+}();
+
+constexpr const char* kReg8[8] = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
+constexpr const char* kReg16[8] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
+constexpr const char* kReg32[8] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
+constexpr const char* kRegMmx[8] = {"mm0", "mm1", "mm2", "mm3", "mm4", "mm5", "mm6", "mm7"};
+constexpr const char* kRegXmm[8] = {"xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7"};
+constexpr const char* kSreg[8] = {"es", "cs", "ss", "ds", "fs", "gs", "?", "?"};
+
+// Segment-override texts in the order memory operands print them.
+struct SegmentText {
+    unsigned flag;
+    const char* text;
+};
+constexpr SegmentText kSegmentOrder[] = {{kCs, "cs:"}, {kDs, "ds:"}, {kSs, "ss:"},
+                                         {kEs, "es:"}, {kFs, "fs:"}, {kGs, "gs:"}};
+
+constexpr std::size_t kOperandSize = 256;
+
+struct Decoder {
+    const ByteView& code;
+    std::uint64_t start;
+    std::uint64_t cur;
+    std::uint32_t pc;
+    const TargetContext* targets;
+    unsigned prefixes = 0;
+    int opsize = 32;
+    int addrsize = 32;
+    unsigned mod = 0, reg = 0, rm = 0;
+
+    std::uint8_t peek() const { return code.u8_or_zero(cur); }
+    std::uint8_t next() { return code.u8_or_zero(cur++); }
+    std::uint16_t next16() {
+        std::uint16_t v = next();
+        return std::uint16_t(v | (next() << 8));
+    }
+    std::uint32_t next32() {
+        std::uint32_t v = next();
+        v |= std::uint32_t(next()) << 8;
+        v |= std::uint32_t(next()) << 16;
+        v |= std::uint32_t(next()) << 24;
+        return v;
+    }
+    // Address of the byte at the cursor.
+    std::uint32_t here() const { return pc + std::uint32_t(cur - start); }
+
+    void expand(TextOut& t, const char* tmpl) const;
+    void run(TextOut& o, const Slot& s);
+    void memory_operand(TextOut& o, int mode);
+    void rm_operand(TextOut& o, Fmt f, int mode);
+    void size_text(TextOut& o, int mode) const;
+    void segment_texts(TextOut& o) const;
+    const char* reg_by_mode(int mode, unsigned index) const;
+};
+
+void Decoder::expand(TextOut& t, const char* tmpl) const {
+    const std::string_view s(tmpl);
+    if (opsize == 32 && s == "cbw") {
+        t.str("cwde");
+    } else if (opsize == 32 && s == "cwd") {
+        t.str("cdq");
+    } else {
+        for (char c : s) {
+            switch (c) {
+                case 'C': if (addrsize == 32) t.put('e'); break;
+                case 'D': if (opsize == 32) t.put('d'); break;
+                case 'N': if (!(prefixes & kFwait)) t.put('n'); break;
+                case 'S': t.put(opsize == 32 ? 'd' : 'w'); break;
+                default: t.put(c);
+            }
+        }
+    }
+    t.put(' ');
+}
+
+const char* Decoder::reg_by_mode(int mode, unsigned index) const {
+    switch (mode) {
+        case kModeB: return kReg8[index];
+        case kModeV: return opsize == 16 ? kReg16[index] : kReg32[index];
+        case kModeW: return kReg16[index];
+        case kModeD: return kReg32[index];
+        case kModeQ: return kRegMmx[index];
+        case kModeO: return kRegXmm[index];
+        default: return nullptr;
+    }
+}
+
+void Decoder::size_text(TextOut& o, int mode) const {
+    switch (mode) {
+        case kModeB: o.str("byte ptr "); break;
+        case kModeV: o.str(opsize == 16 ? "word ptr " : "dword ptr "); break;
+        case kModeW: o.str("word ptr "); break;
+        case kModeD: o.str("dword ptr "); break;
+        case kModeQ: o.str("qword ptr "); break;
+        case kModeO: o.str("mem ptr "); break;
+        default: break;
+    }
+}
+
+void Decoder::segment_texts(TextOut& o) const {
+    for (const auto& s : kSegmentOrder)
+        if (prefixes & s.flag) o.str(s.text);
+}
+
+void Decoder::memory_operand(TextOut& o, int mode) {
+    ++cur;  // the ModRM byte
+    bool has_sib = false;
+    unsigned scale = 0, index = 0, sib_base = 0;
+    if (rm == 4) {
+        const std::uint8_t sib = next();
+        has_sib = true;
+        scale = sib >> 6;
+        index = (sib >> 3) & 7;
+        sib_base = sib & 7;
+    }
+    int base = -1;
+    int disp_bytes = 0;
+    if (mod == 0) {
+        if (rm == 4) {
+            if (sib_base == 5) disp_bytes = 4;
+            else base = int(sib_base);
+        } else if (rm == 5) {
+            disp_bytes = 4;
+        } else {
+            base = int(rm);
+        }
+    } else {
+        disp_bytes = mod == 1 ? 1 : 4;
+        base = int(rm == 4 ? sib_base : rm);
+    }
+    std::int32_t disp = 0;
+    std::uint32_t disp_field = 0;
+    if (disp_bytes == 1) {
+        disp = static_cast<std::int8_t>(next());
+    } else if (disp_bytes == 4) {
+        disp_field = here();
+        disp = static_cast<std::int32_t>(next32());
+    }
+
+    size_text(o, mode);
+    segment_texts(o);
+    o.put('[');
+    if (base >= 0) o.str(kReg32[base]);
+    if (has_sib) {
+        if (index != 4) {
+            if (base >= 0) o.put('+');
+            o.str(kReg32[index]);
+        }
+        if (scale != 0) {
+            o.put('*');
+            o.dec(1u << scale);
+        }
+    }
+    if (disp_bytes == 1) {
+        o.signed_hex(disp);
+    } else if (disp_bytes == 4) {
+        if (base >= 0 || has_sib) o.put('+');
+        format_target(o, targets, disp_field, static_cast<std::uint32_t>(disp), 0xFFFFFFFFu);
+    }
+    o.put(']');
+}
+
+void Decoder::rm_operand(TextOut& o, Fmt f, int mode) {
+    if (mod != 3) {
+        memory_operand(o, mode);
+        return;
+    }
+    ++cur;  // the ModRM byte
+    const char* name = f == Fmt::RM_MMX ? kRegMmx[rm] : f == Fmt::RM_XMM ? kRegXmm[rm] : reg_by_mode(mode, rm);
+    o.str(name ? name : "<bad dis table>");
+}
+
+void Decoder::run(TextOut& o, const Slot& s) {
+    const int arg = s.arg;
+    switch (s.fmt) {
+        case Fmt::None:
+        case Fmt::STRING:
+            break;
+        case Fmt::RM:
+        case Fmt::RM_MMX:
+        case Fmt::RM_XMM:
+            rm_operand(o, s.fmt, arg);
+            break;
+        case Fmt::G: {
+            const char* name = reg_by_mode(arg, reg);
+            o.str(name ? name : "<internal error in OP_G>");
+            break;
+        }
+        case Fmt::SREG:
+            o.str(kSreg[reg]);
+            break;
+        case Fmt::RMREG:
+            if (arg == kModeW) o.str(kReg16[rm]);
+            else if (arg == kModeD) o.str(kReg32[rm]);
+            break;
+        case Fmt::CR:
+        case Fmt::DR:
+        case Fmt::TR:
+            ++cur;
+            o.str(s.fmt == Fmt::CR ? "cr" : s.fmt == Fmt::DR ? "dr" : "tr");
+            o.dec(reg);
+            break;
+        case Fmt::REG:
+            if (arg >= kRegES && arg <= kRegGS) o.str(kSreg[arg - kRegES]);
+            else if (arg >= kRegEAX && arg <= kRegEDI) o.str(opsize == 16 ? kReg16[arg - kRegEAX] : kReg32[arg - kRegEAX]);
+            else if (arg >= kRegAL && arg <= kRegBH) o.str(kReg8[arg - kRegAL]);
+            else if (arg >= kRegAX && arg <= kRegDI) o.str(kReg16[arg - kRegAX]);
+            else if (arg == kRegIndirectDX) o.str("[dx]");
+            else o.str("<internal error in OP_REG>");
+            break;
+        case Fmt::I:
+            if (arg == kModeB) {
+                o.hex(next());
+            } else if (arg == kModeW) {
+                o.hex(next16());
+            } else if (arg == kModeV) {
+                const std::uint32_t field = here();
+                if (opsize == 32) format_target(o, targets, field, next32(), 0xFFFFFFFFu);
+                else format_target(o, targets, field, next16(), 0xFFFFu);
+            } else {
+                o.str("<internal error in OP_I>");
+            }
+            break;
+        case Fmt::sI:
+            if (arg == kModeB) o.signed_hex(static_cast<std::int8_t>(next()));
+            else if (arg == kModeW) o.signed_hex(static_cast<std::int16_t>(next16()));
+            else if (arg == kModeV) o.signed_hex(static_cast<std::int32_t>(next32()));
+            else o.str("<internal error in OP_sI>");
+            break;
+        case Fmt::J: {
+            const std::uint32_t field = here();
+            std::int32_t disp;
+            std::uint32_t mask = 0xFFFFFFFFu;
+            if (arg == kModeB) {
+                disp = static_cast<std::int8_t>(next());
+            } else if (arg == kModeV) {
+                if (opsize == 32) {
+                    disp = static_cast<std::int32_t>(next32());
+                } else {
+                    disp = static_cast<std::int16_t>(next16());
+                    mask = 0xFFFFu;
+                }
+            } else {
+                o.str("<internal error in OP_J>");
+                break;
+            }
+            const std::uint32_t target = here() + static_cast<std::uint32_t>(disp);
+            format_target(o, targets, field, target & mask, mask);
+            break;
+        }
+        case Fmt::DIR: {
+            if (arg != kFarPointer) {
+                o.str("<internal error in OP_DIR>");
+                break;
+            }
+            const std::uint32_t offset = addrsize == 32 ? next32() : next16();
+            const std::uint16_t segment = next16();
+            o.hex(segment);
+            o.put(',');
+            o.hex(offset);
+            break;
+        }
+        case Fmt::OFF: {
+            const std::uint32_t field = here();
+            const std::uint32_t offset = addrsize == 32 ? next32() : next16();
+            size_text(o, arg);
+            segment_texts(o);
+            o.put('[');
+            format_target(o, targets, field, offset, addrsize == 32 ? 0xFFFFFFFFu : 0xFFFFu);
+            o.put(']');
+            break;
+        }
+        case Fmt::ST0:
+            o.str("st(0)");
+            break;
+        case Fmt::STI:
+            o.str("st(");
+            o.dec(rm);
+            o.put(')');
+            break;
+        case Fmt::SHIFT1:
+            o.put('1');
+            break;
+        case Fmt::MODRM:
+            ++cur;
+            break;
+    }
+}
+
+}  // namespace
+
+std::size_t x86_decode_one(std::uint32_t pc, const ByteView& code, std::uint64_t pos, char* text,
+                           std::size_t text_size, const TargetContext* targets) {
+    Decoder d{code, pos, pos, pc, targets};
+    TextOut t(text, text_size);
+
+    // 1. The prefix run: any number, any order.
+    for (;;) {
+        const unsigned flag = kPrefixFlags[d.peek()];
+        if (!flag) break;
+        d.prefixes |= flag;
+        ++d.cur;
+    }
+    const std::uint8_t first = d.peek();
+
+    // 2. Prefix words; F2 and F3 before 0F select a table instead.
+    if ((d.prefixes & kRepz) && first != 0x0F) t.str("repz ");
+    if ((d.prefixes & kRepnz) && first != 0x0F) t.str("repnz ");
+    if (d.prefixes & kLock) t.str("lock ");
+
+    // 3. A wait before anything but an x87 instruction stands alone.
+    if ((d.prefixes & kFwait) && !(first >= 0xD8 && first <= 0xDF)) {
+        TextOut w(text, text_size);
+        w.str("fwait");
+        return 1;
+    }
+
+    // 4. Sizes.
+    if (d.prefixes & kData16) d.opsize = 16;
+    if (d.prefixes & kAddr16) {
+        d.addrsize = 16;
+        t.str("addr16 ");
+    }
+
+    // 5. Table selection.
+    const Entry* entry;
+    std::uint8_t opcode = d.next();
+    if (opcode == 0x0F) {
+        opcode = d.next();
+        const x86::Table& table = (d.prefixes & kData16)  ? x86::kTwoByte66
+                                  : (d.prefixes & kRepnz) ? x86::kTwoByteF2
+                                  : (d.prefixes & kRepz)  ? x86::kTwoByteF3
+                                                          : x86::kTwoBytePlain;
+        entry = &table[opcode];
+    } else {
+        entry = &x86::kOneByte[opcode];
+    }
+
+    // 6. ModRM fields, not consumed.
+    const std::uint8_t modrm = d.peek();
+    d.mod = modrm >> 6;
+    d.reg = (modrm >> 3) & 7;
+    d.rm = modrm & 7;
+
+    char ops[3][kOperandSize];
+    TextOut o[3] = {TextOut(ops[0], kOperandSize), TextOut(ops[1], kOperandSize), TextOut(ops[2], kOperandSize)};
+
+    if (entry->is_indirection() && entry->op[0].arg == kX87Escape) {
+        // 10. x87 escape.
+        const unsigned esc = opcode - 0xD8u;
+        if (d.mod != 3) {
+            const Entry& e = x86::kX87Memory[esc][d.reg];
+            d.expand(t, e.tmpl);
+            d.run(o[0], e.op[0]);
+        } else {
+            ++d.cur;
+            const Entry& e = x86::kX87Register[esc][d.reg];
+            if (!e.is_indirection()) {
+                d.expand(t, e.tmpl);
+                d.run(o[0], e.op[0]);
+                d.run(o[1], e.op[1]);
+            } else {
+                d.expand(t, x86::kX87Groups[e.op[0].arg][d.rm]);
+                if (opcode == 0xDF && modrm == 0xE0) o[0].str("ax");
+            }
+        }
+    } else {
+        // 7. Groups, then register-form subgroups.
+        if (entry->is_indirection()) {
+            entry = &x86::kGroups[entry->op[0].arg][d.reg];
+            if (entry->is_indirection()) entry = &x86::kSubgroups[entry->op[0].arg][d.mod == 3][d.rm];
+        }
+        // 8. Template and operands.
+        d.expand(t, entry->tmpl);
+        for (int i = 0; i < 3; ++i) d.run(o[i], entry->op[i]);
+    }
+
+    // 9. Compose.
+    t.pad_to(10);
+    bool first_operand = true;
+    for (const TextOut& op : o) {
+        if (op.empty()) continue;
+        if (!first_operand) t.put(',');
+        t.str(op.view());
+        first_operand = false;
+    }
+    return static_cast<std::size_t>(d.cur - d.start);
+}
+
+}  // namespace binspy::disasm

@@ -1,0 +1,59 @@
+// The shape of the x86 opcode tables: an entry is a mnemonic template plus up
+// to three operand slots, each naming an operand formatter and one integer
+// (a size mode, a register code, or a group number). The x64 decoder reuses
+// these types for its own tables.
+#pragma once
+#include <cstdint>
+
+namespace binspy::disasm {
+
+enum class Fmt : std::uint8_t {
+    None,
+    RM,       // E.m: register of set m by rm, or a memory operand
+    RM_MMX,   // EM.m: mm register by rm, or a memory operand
+    RM_XMM,   // EX.m: xmm register by rm, or a memory operand
+    G,        // G.m: register of set m by reg
+    SREG,     // Sw: segment register by reg
+    RMREG,    // R.d: 32-bit register by rm, no ModRM consumed
+    CR, DR, TR,
+    REG,      // a fixed register by code
+    I,        // Ib, Iw, Iv
+    sI,       // sIb
+    J,        // Jb, Jv
+    DIR,      // Ap
+    OFF,      // Ob, Ov
+    ST0, STI, SHIFT1,
+    MODRM,    // consumes the ModRM byte, prints nothing
+    STRING,   // implicit string operand, prints nothing
+};
+
+// Size modes.
+enum : std::int16_t { kModeNone = 0, kModeB = 1, kModeV = 2, kModeW = 3, kModeD = 4, kModeQ = 5, kModeO = 6 };
+
+// Register codes of Fmt::REG.
+enum : std::int16_t {
+    kRegES = 100, kRegCS, kRegSS, kRegDS, kRegFS, kRegGS,
+    kRegEAX = 107, kRegECX, kRegEDX, kRegEBX, kRegESP, kRegEBP, kRegESI, kRegEDI,
+    kRegAL = 116, kRegCL, kRegDL, kRegBL, kRegAH, kRegCH, kRegDH, kRegBH,
+    kRegAX = 124, kRegCX, kRegDX, kRegBX, kRegSP, kRegBP, kRegSI, kRegDI,
+    kRegIndirectDX = 150,
+};
+
+// The far-pointer code of Ap.
+inline constexpr std::int16_t kFarPointer = 1;
+// First-slot integer of the one-byte table's x87 escape entries.
+inline constexpr std::int16_t kX87Escape = 50;
+
+struct Slot {
+    Fmt fmt = Fmt::None;
+    std::int16_t arg = 0;
+};
+
+struct Entry {
+    const char* tmpl = nullptr;  // nullptr: an indirection (escape, group or subgroup)
+    Slot op[3] = {};
+
+    constexpr bool is_indirection() const { return tmpl == nullptr; }
+};
+
+}  // namespace binspy::disasm
