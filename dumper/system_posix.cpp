@@ -35,7 +35,7 @@ constexpr ErrorRow kErrors[] = {
     {6, EBADF},                 {8, ENOMEM},                 {kErrOutOfMemory, ENOMEM},
     {21, EAGAIN},               {31, EIO},                   {32, EBUSY},
     {87, EINVAL},               {112, ENOSPC},               {206, ENAMETOOLONG},
-    {1006, ENODEV},             {1450, ENFILE},
+    {1006, EINVAL},             {1450, ENFILE},
 };
 
 std::uint32_t number_of_errno(int e) {
