@@ -23,6 +23,8 @@ std::string XR_STRCERO(const Value& number, std::optional<int> width = {},
                        std::optional<int> decimals = {});
 Value XR_UPPER(const Value& value);
 std::string XR_UPPER(std::string_view text);
+inline std::string XR_UPPER(const std::string& text) { return XR_UPPER(std::string_view(text)); }
+inline std::string XR_UPPER(const char* text) { return XR_UPPER(std::string_view(text)); }
 std::string XR_LOWER(std::string_view text);
 std::string XR_STRTRAN(std::optional<std::string_view> text, std::string_view search,
                        std::string_view replacement, long start = 0, long count = 0);

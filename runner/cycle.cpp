@@ -1,0 +1,62 @@
+// Run cycle and control file of the runner.
+#include "platform/os.h"
+#include "platform/toolkit.h"
+#include "runner/xr_run.h"
+#include "xrlib/log.h"
+#include "xrlib/values.h"
+
+namespace xr::runner {
+
+int show_code(std::string_view mode) {
+  if (mode == "HIDE") return toolkit::kShowHide;
+  if (mode == "MINIMIZE") return toolkit::kShowMinimize;
+  if (mode == "MAXIMIZE") return toolkit::kShowMaximized;
+  return toolkit::kShowNormal;
+}
+
+void XR_RUNINIT() {
+  Frame frame("XR_RUNINIT");
+  const std::string command = CCMD.value_or(std::string());
+  const std::string control_path = CCONTROLFILE.value_or(std::string());
+  const std::string default_path = CDEFAULTPATH.value_or(std::string());
+
+  toolkit::do_events();
+  // Held from before the folder switch until after the restore, so a relative
+  // path always names the file in the start folder. Missing or held
+  // elsewhere: the command runs all the same.
+  os::ExclusiveFile control;
+  control.open(control_path);
+
+  if (!default_path.empty()) {
+    CCURRENTPATH = toolkit::current_folder();
+    toolkit::set_current_folder(default_path);
+  }
+  toolkit::do_events();
+
+  frame.at();
+  const std::int32_t result = toolkit::execute_wait(command, show_code(CMODE));
+
+  if (!default_path.empty()) toolkit::set_current_folder(CCURRENTPATH.value_or(std::string()));
+  toolkit::do_events();
+
+  // Above 8 is the command's own failure; a negative result is a command
+  // that could not be started (-1) or that crashed, and is no success either.
+  if (result > 8 || result < 0) {
+    toolkit::msg_info("XR_Run 333: Error Running: " + command + "\r\n" +
+                      "Code: " + XR_TODOSTR(Value(static_cast<int>(result))));
+    FAILED = true;
+  }
+
+  control.close();
+  os::remove_file(control_path);
+  toolkit::do_events();
+  toolkit::release_window(kMainWindow);
+}
+
+void XR_RUNRELEASE() {}
+
+void XRPLACEHOLDER(std::string_view name) {
+  toolkit::msg_info("Function " + std::string(name) + " suspend from XR_Run");
+}
+
+}  // namespace xr::runner
