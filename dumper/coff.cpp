@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "dumper/disasm/listing.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
 #include "dumper/rawdata.h"
@@ -286,7 +287,7 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
     const bool disassemble = code && options().disasm &&
                              (ctx.machine == 0x014C || ctx.machine == 0x01C0 || ctx.machine == 0x8664);
     if (disassemble) {
-        // disassembly listing list_code_section(d, size, va, number)
+        list_code_section(ctx, d, size, va, number);
     } else if (code || (s.characteristics & (0x40 | 0x200))) {
         dump_raw_data(ctx, d, size, va, number, name);
     }
@@ -353,7 +354,7 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
         }
     }
 
-    // open_source_file: the source file for the disassembly listing
+    open_source_file(ctx);
 
     const bool directories = ctx.image_base != 0 && ctx.directory_count >= 16;
     std::uint32_t lowest_raw = std::numeric_limits<std::uint32_t>::max();
@@ -375,7 +376,7 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
         // certificates (directory 4, a file offset, with size) for PE32.
     }
 
-    // close_source_file
+    close_source_file();
 
     if (options().comments && section_count != 0) {
         out().print("\nCOMMENTS\n");

@@ -1,0 +1,329 @@
+#include "dumper/disasm/listing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dumper/disasm/x86.h"
+#include "dumper/options.h"
+#include "dumper/output.h"
+
+namespace binspy {
+
+namespace {
+
+std::size_t decode_x86(std::uint64_t pc, const ByteView& code, std::uint64_t pos, char* text, std::size_t text_size,
+                       const disasm::TargetContext* targets) {
+    return disasm::x86_decode_one(static_cast<std::uint32_t>(pc), code, pos, text, text_size, targets);
+}
+
+// One row per machine the listing knows; the x64 and ARM decoders plug in here.
+constexpr IsaListing kIsaListings[] = {
+    {0x014C, 8, 20, 0, false, decode_x86},
+    {0x8664, 16, 28, 0, false, nullptr},
+    {0x01C0, 8, 12, 4, true, nullptr},
+};
+
+constexpr std::size_t kTextSize = 1024;
+constexpr std::size_t kLabelSize = 1024;
+constexpr std::size_t kSourceLineSize = 4096;
+constexpr std::size_t kFileNameMax = 259;
+
+constexpr std::uint8_t kClassExternal = 2, kClassStatic = 3, kClassLabel = 6, kClassFile = 103;
+
+// The source file of the COFF file being listed and how far it has been read.
+struct SourceState {
+    std::FILE* file = nullptr;
+    std::uint16_t lines_read = 0;
+    std::uint16_t base_line = 0;
+    std::uint16_t cursor = 0;
+    bool has_cursor_table = false;
+    std::uint64_t cursor_table = 0;  // file offset of the line-number table the cursor walks
+};
+SourceState g_source;
+
+// Records of the current section's line-number table that lie inside the file.
+std::uint32_t usable_linenum_count(const DumpContext& ctx) {
+    const std::uint64_t size = ctx.file.size();
+    if (ctx.linenums_offset >= size) return 0;
+    const std::uint64_t fit = (size - ctx.linenums_offset) / kLineNumberSize;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(ctx.linenum_count, fit));
+}
+
+struct LineRecord {
+    std::uint32_t address;  // or the function's symbol index when line is 0
+    std::uint16_t line;
+};
+LineRecord line_record(const DumpContext& ctx, std::uint32_t i) {
+    const std::uint64_t at = ctx.linenums_offset + std::uint64_t(i) * kLineNumberSize;
+    return {ctx.file.u32(at), ctx.file.u16(at + 4)};
+}
+
+// Prints source lines until lines_read reaches target or the file ends.
+void print_source_until(std::uint16_t target) {
+    char line[kSourceLineSize];
+    while (g_source.file && g_source.lines_read < target) {
+        if (!std::fgets(line, sizeof line, g_source.file)) return;
+        // Read as text: a CR before the line end is part of the line end.
+        std::size_t n = std::strlen(line);
+        if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') {
+            line[n - 2] = '\n';
+            line[n - 1] = 0;
+        }
+        ++g_source.lines_read;
+        out().print("%d: %s", g_source.lines_read, line);
+    }
+}
+
+std::string base_name(const std::string& name) {
+    const std::size_t slash = name.rfind('\\');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+void print_hex(Output& o, std::uint64_t value, int digits) {
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) o.put("0123456789ABCDEF"[(value >> shift) & 0xF]);
+}
+
+}  // namespace
+
+const IsaListing* isa_listing(std::uint16_t machine) {
+    for (const IsaListing& l : kIsaListings)
+        if (l.machine == machine) return l.decode ? &l : nullptr;
+    return nullptr;
+}
+
+LabelIndex::LabelIndex(const DumpContext& ctx, std::uint16_t section_number) {
+    const ByteView& f = ctx.file;
+    for (std::uint32_t i = 0; i < ctx.symbol_count;) {
+        const std::uint64_t at = ctx.symbols_offset + std::uint64_t(i) * kSymbolSize;
+        if (!f.has(at, kSymbolSize)) break;
+        const SymbolRecord s = ctx.symbol(i);
+        const bool function = (s.type & 0x30) == 0x20;
+        if (s.section == static_cast<std::int16_t>(section_number) &&
+            (s.storage_class == kClassExternal || s.storage_class == kClassStatic ||
+             s.storage_class == kClassLabel || function)) {
+            bool dotted = false;
+            if (f.u32(at) != 0) {
+                dotted = f.u8(at) == '.';
+            } else if (ctx.has_strings) {
+                const std::uint64_t name_at = ctx.strings_offset + f.u32(at + 4);
+                dotted = f.has(name_at, 1) && f.u8(name_at) == '.';
+            }
+            symbols_.push_back({std::uint64_t(s.value) + ctx.image_base, i, function, !dotted});
+        }
+        i += 1 + s.aux_count;
+    }
+    std::stable_sort(symbols_.begin(), symbols_.end(),
+                     [](const Symbol& a, const Symbol& b) { return a.address < b.address; });
+
+    if (ctx.image_base != 0 && ctx.has_export_directory) {
+        const std::uint64_t dir = ctx.export_directory_offset;
+        if (f.has(dir, 40)) {
+            const std::uint32_t name_count = f.u32(dir + 24);
+            const std::int64_t bias = ctx.export_bias;
+            const std::uint64_t functions = std::uint64_t(std::int64_t(f.u32(dir + 28)) + bias);
+            const std::uint64_t names = std::uint64_t(std::int64_t(f.u32(dir + 32)) + bias);
+            const std::uint64_t ordinals = std::uint64_t(std::int64_t(f.u32(dir + 36)) + bias);
+            for (std::uint32_t i = 0; i < name_count; ++i) {
+                if (!f.has(ordinals + 2 * std::uint64_t(i), 2) || !f.has(names + 4 * std::uint64_t(i), 4)) break;
+                const std::uint16_t ordinal = f.u16(ordinals + 2 * std::uint64_t(i));
+                if (!f.has(functions + 4 * std::uint64_t(ordinal), 4)) continue;
+                const std::uint32_t rva = f.u32(functions + 4 * std::uint64_t(ordinal));
+                const std::uint64_t name_at = std::uint64_t(std::int64_t(f.u32(names + 4 * std::uint64_t(i))) + bias);
+                if (!f.has(name_at, 1)) continue;
+                exports_.push_back({std::uint64_t(rva) + ctx.image_base, name_at});
+            }
+            std::stable_sort(exports_.begin(), exports_.end(),
+                             [](const Export& a, const Export& b) { return a.address < b.address; });
+        }
+    }
+}
+
+const LabelIndex::Symbol* LabelIndex::symbols_at(std::uint64_t address, std::size_t& count) {
+    while (symbol_cursor_ < symbols_.size() && symbols_[symbol_cursor_].address < address) ++symbol_cursor_;
+    std::size_t end = symbol_cursor_;
+    while (end < symbols_.size() && symbols_[end].address == address) ++end;
+    count = end - symbol_cursor_;
+    return count ? &symbols_[symbol_cursor_] : nullptr;
+}
+
+const LabelIndex::Export* LabelIndex::export_at(std::uint64_t address) {
+    while (export_cursor_ < exports_.size() && exports_[export_cursor_].address < address) ++export_cursor_;
+    return export_cursor_ < exports_.size() && exports_[export_cursor_].address == address ? &exports_[export_cursor_]
+                                                                                           : nullptr;
+}
+
+bool find_label(const DumpContext& ctx, LabelIndex& labels, std::uint64_t address, char* label,
+                std::size_t label_size) {
+    if (label_size) label[0] = 0;
+    std::size_t count = 0;
+    const LabelIndex::Symbol* symbols = labels.symbols_at(address, count);
+    const LabelIndex::Symbol* chosen = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (symbols[i].function) sync_source_to_function(ctx, symbols[i].index);
+        if (!chosen && symbols[i].named) chosen = &symbols[i];
+    }
+    if (chosen) {
+        const std::string name = symbol_name(ctx, ctx.symbol(chosen->index), kLabelSize - 1);
+        const std::size_t n = std::min(name.size(), label_size ? label_size - 1 : 0);
+        std::memcpy(label, name.data(), n);
+        if (label_size) label[n] = 0;
+        return true;
+    }
+    if (count != 0) return false;
+    if (const LabelIndex::Export* e = labels.export_at(address)) {
+        const auto rest = ctx.file.tail(e->name_offset);
+        std::size_t n = 0;
+        const std::size_t max = std::min(kLabelSize - 1, label_size ? label_size - 1 : 0);
+        while (n < rest.size() && n < max && rest[n] != 0) {
+            label[n] = static_cast<char>(rest[n]);
+            ++n;
+        }
+        if (label_size) label[n] = 0;
+        return true;
+    }
+    return false;
+}
+
+void open_source_file(const DumpContext& ctx) {
+    const DumpOptions& opt = options();
+    if (!opt.disasm || opt.no_source) return;
+    g_source.cursor = 0;
+    g_source.has_cursor_table = false;
+    g_source.cursor_table = 0;
+    g_source.lines_read = 0;
+    g_source.base_line = 0;
+    if (g_source.file) return;
+
+    const ByteView& f = ctx.file;
+    std::string name;
+    bool found = false;
+    for (std::uint32_t i = 0; i < ctx.symbol_count && !found;) {
+        const std::uint64_t at = ctx.symbols_offset + std::uint64_t(i) * kSymbolSize;
+        if (!f.has(at, kSymbolSize)) break;
+        const SymbolRecord s = ctx.symbol(i);
+        if (s.storage_class == kClassFile) {
+            found = true;
+            for (std::uint64_t p = at + kSymbolSize; name.size() < kFileNameMax && p < f.size(); ++p) {
+                const char c = static_cast<char>(f.u8(p));
+                if (c == 0) break;
+                name.push_back(c);
+            }
+        }
+        i += 1 + s.aux_count;
+    }
+    if (!found || name.empty()) return;
+
+    std::vector<std::string> tries = {name, base_name(name)};
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        const std::string c = name.substr(0, dot) + ".c";
+        const std::string cpp = name.substr(0, dot) + ".cpp";
+        tries.insert(tries.end(), {c, base_name(c), cpp, base_name(cpp)});
+    }
+    for (const std::string& t : tries) {
+        if ((g_source.file = std::fopen(t.c_str(), "r"))) return;
+    }
+}
+
+void close_source_file() {
+    if (g_source.file) std::fclose(g_source.file);
+    g_source.file = nullptr;
+}
+
+void sync_source_to_function(const DumpContext& ctx, std::uint32_t symbol_index) {
+    if (!g_source.file) return;
+    const ByteView& f = ctx.file;
+    auto has_aux = [&](std::uint32_t index) {
+        if (index >= ctx.symbol_count) return false;
+        const std::uint64_t at = ctx.symbols_offset + std::uint64_t(index) * kSymbolSize;
+        return f.has(at, 2 * kSymbolSize) && ctx.symbol(index).aux_count >= 1;
+    };
+    if (!has_aux(symbol_index)) {
+        out().print("Can't synchronize source and assembly code\n");
+        close_source_file();
+        return;
+    }
+    const std::uint64_t fn_aux = ctx.symbols_offset + (std::uint64_t(symbol_index) + 1) * kSymbolSize;
+    const std::uint32_t bf_index = f.u32(fn_aux);
+    if (!has_aux(bf_index)) {
+        out().print("Can't synchronize source and assembly code\n");
+        close_source_file();
+        return;
+    }
+    const std::uint64_t bf_aux = ctx.symbols_offset + (std::uint64_t(bf_index) + 1) * kSymbolSize;
+    g_source.base_line = f.u16(bf_aux + 4);
+
+    print_source_until(g_source.base_line);
+
+    if (!g_source.has_cursor_table) {
+        g_source.has_cursor_table = true;
+        g_source.cursor_table = ctx.linenums_offset;
+    } else if (g_source.cursor_table != ctx.linenums_offset) {
+        g_source.cursor = 0;
+        g_source.cursor_table = ctx.linenums_offset;
+    }
+    if (g_source.cursor < usable_linenum_count(ctx) && line_record(ctx, g_source.cursor).line == 0) ++g_source.cursor;
+}
+
+void sync_source_to_address(const DumpContext& ctx, std::uint64_t address) {
+    if (!g_source.file || g_source.base_line == 0) return;
+    const std::uint32_t count = usable_linenum_count(ctx);
+    while (g_source.cursor < count) {
+        const LineRecord r = line_record(ctx, g_source.cursor);
+        if (address < std::uint64_t(r.address) + ctx.image_base) return;
+        const bool last = std::uint32_t(g_source.cursor) + 1 >= count;
+        if (last || line_record(ctx, g_source.cursor + 1).line >= r.line)
+            print_source_until(static_cast<std::uint16_t>(g_source.base_line + r.line));
+        ++g_source.cursor;
+    }
+}
+
+void list_code_section(const DumpContext& ctx, std::uint64_t data, std::uint32_t size, std::uint64_t address,
+                       std::uint16_t section_number) {
+    const IsaListing* isa = isa_listing(ctx.machine);
+    if (!isa) return;
+    const ByteView& file = ctx.file;
+    // The decoder may read past the section's data into the rest of the file,
+    // never past the file; a section whose data the file lacks ends there.
+    const ByteView code = data <= file.size() ? file.from(data) : ByteView();
+    const std::uint64_t end = std::min<std::uint64_t>(size, code.size());
+
+    const disasm::RelocIndex relocs(ctx);
+    const disasm::TargetContext targets{&relocs, code, address};
+    LabelIndex labels(ctx, section_number);
+    const bool code_bytes = !options().no_code_bytes;
+    Output& o = out();
+    char text[kTextSize];
+    char label[kLabelSize];
+
+    for (std::uint64_t pos = 0; pos < end;) {
+        const std::uint64_t pc = address + pos;
+        if (find_label(ctx, labels, pc, label, sizeof label)) o.print("\n%s:\n", label);
+        sync_source_to_address(ctx, pc);
+
+        std::size_t length = isa->decode(pc, code, pos, text, sizeof text, &targets);
+        if (length == 0) length = 1;
+        const std::size_t step = isa->fixed_step ? std::size_t(isa->fixed_step) : length;
+
+        o.write("  [");
+        print_hex(o, pc, isa->address_digits);
+        o.write("] ");
+        if (code_bytes) {
+            int written = 0;
+            if (isa->word_msb_first) {
+                for (std::size_t i = step; i-- > 0; written += 2) print_hex(o, code.u8_or_zero(pos + i), 2);
+            } else {
+                for (std::size_t i = 0; i < length; ++i, written += 2) print_hex(o, code.u8_or_zero(pos + i), 2);
+            }
+            for (; written < isa->code_bytes_width; ++written) o.put(' ');
+            o.put(' ');
+        }
+        o.write(text);
+        o.put('\n');
+        pos += step;
+    }
+}
+
+}  // namespace binspy
