@@ -1,0 +1,87 @@
+#include "dumper/exports.h"
+
+#include <vector>
+
+#include "dumper/options.h"
+#include "dumper/output.h"
+#include "dumper/rva.h"
+
+namespace binspy {
+
+namespace {
+
+struct ExportDirectory {
+    std::uint32_t characteristics, timestamp;
+    std::uint16_t major, minor;
+    std::uint32_t name, ordinal_base, function_count, name_count;
+    std::uint32_t functions, names, name_ordinals;
+};
+
+ExportDirectory read_export_directory(const ByteView& f, std::uint64_t o) {
+    f.need(o, 40);
+    return {f.u32(o),      f.u32(o + 4),  f.u16(o + 8),  f.u16(o + 10),
+            f.u32(o + 12), f.u32(o + 16), f.u32(o + 20), f.u32(o + 24),
+            f.u32(o + 28), f.u32(o + 32), f.u32(o + 36)};
+}
+
+// Ends the line of one export: a function address that points back into the
+// export directory is a forwarder text, not code.
+void end_export_line(const ByteView& f, const SectionHeader& s, std::uint32_t address,
+                     std::uint32_t dir_offset, std::uint32_t dir_size) {
+    std::uint32_t at = offset_in_section(s, address);
+    if (at != 0 && at >= dir_offset && std::uint64_t(at) < std::uint64_t(dir_offset) + dir_size) {
+        std::string forward(f.cstr(at));
+        out().print(" (forwarded to %s)\n", forward.c_str());
+    } else {
+        out().put('\n');
+    }
+}
+
+}  // namespace
+
+void dump_exports(DumpContext& ctx, const SectionHeader& section, std::uint32_t dir_offset,
+                  std::uint32_t dir_size) {
+    if (!options().exports || ctx.exports_done || ctx.image_base == 0) return;
+    const ByteView& f = ctx.file;
+    const std::int64_t bias = section_bias(section);
+    const ExportDirectory d = read_export_directory(f, dir_offset);
+
+    std::string name(f.cstr(at_rva(bias, d.name)));
+    out().print("\n\tExported symbols for %s\n\n", name.c_str());
+    out().print("\t%8lX characteristics\n", (unsigned long)d.characteristics);
+    out().print("\t%8lX timestamp (%.24s)\n", (unsigned long)d.timestamp, time_text(d.timestamp).c_str());
+    out().print("\t%5hu.%02hu version\n", d.major, d.minor);
+    out().print("\t%8lX ordinal base\n", (unsigned long)d.ordinal_base);
+    out().print("\t%8lX number of functions\n", (unsigned long)d.function_count);
+    out().print("\t%8lX number of names\n", (unsigned long)d.name_count);
+    out().print("\n\taddress     ord  index  name\n");
+
+    // Name-ordinal entries are 16 bits, so no function index above 0xFFFF can
+    // have a name; one bit per possible index keeps the unnamed pass linear.
+    std::vector<bool> named(0x10000, false);
+    const std::uint64_t functions = d.function_count ? at_rva(bias, d.functions) : 0;
+    if (d.name_count != 0) {
+        const std::uint64_t names = at_rva(bias, d.names);
+        const std::uint64_t ordinals = at_rva(bias, d.name_ordinals);
+        for (std::uint32_t i = 0; i < d.name_count; ++i) {
+            std::uint16_t k = f.u16(ordinals + 2ull * i);
+            named[k] = true;
+            std::uint32_t address = f.u32(at_rva(bias, d.functions) + 4ull * k);
+            std::string export_name(f.cstr(at_rva(bias, f.u32(names + 4ull * i))));
+            out().print("\t%08lX  %5lX  %5lX  %s", (unsigned long)std::uint32_t(address + ctx.image_base),
+                        (unsigned long)std::uint32_t(k + d.ordinal_base), (unsigned long)i,
+                        export_name.c_str());
+            end_export_line(f, section, address, dir_offset, dir_size);
+        }
+    }
+    for (std::uint32_t k = 0; k < d.function_count; ++k) {
+        std::uint32_t address = f.u32(functions + 4ull * k);
+        if (address == 0 || (k < named.size() && named[k])) continue;
+        out().print("\t%08lX  %5lX         %s", (unsigned long)std::uint32_t(address + ctx.image_base),
+                    (unsigned long)std::uint32_t(k + d.ordinal_base), "(no name)");
+        end_export_line(f, section, address, dir_offset, dir_size);
+    }
+    ctx.exports_done = true;
+}
+
+}  // namespace binspy
