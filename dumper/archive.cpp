@@ -4,7 +4,10 @@
 #include <cstring>
 #include <optional>
 
+#include "dumper/coff.h"
 #include "dumper/context.h"
+#include "dumper/driver.h"
+#include "dumper/filekinds.h"
 #include "dumper/messages.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
@@ -38,6 +41,17 @@ bool is_long_names(std::string_view name) { return name.size() >= 2 && name[0] =
 
 }  // namespace
 
+std::string long_name(const ByteView& long_names, std::uint64_t at) {
+    // Microsoft's linker ends each name with a zero byte; GNU archivers end it
+    // with a line feed and have no zero byte in the whole member. Either end
+    // counts, and so does the end of the member, so a name never runs on into
+    // the headers and data that follow.
+    auto rest = long_names.tail(at);
+    std::size_t n = 0;
+    while (n < rest.size() && rest[n] != 0 && rest[n] != '\n') ++n;
+    return std::string(reinterpret_cast<const char*>(rest.data()), n);
+}
+
 std::uint64_t field_number(std::string_view s) {
     std::uint64_t v = 0;
     for (char c : s) {
@@ -70,7 +84,7 @@ void dump_member_header(const ByteView& f, std::uint64_t off, const ByteView* lo
     out().print("\nMember at offset %lX: %.16s\n", (unsigned long)off, h.name.data());
     if (long_names && h.name[0] == '/' && h.name[1] >= '0' && h.name[1] <= '9') {
         std::uint64_t at = field_number(h.name.substr(1, 15));
-        std::string name(long_names->cstr(at));
+        std::string name = long_name(*long_names, at);
         out().print("Long name: %s\n", name.c_str());
     }
     out().print("%8X timestamp (%.24s)\n", h.date, time_text(h.date).c_str());
@@ -141,6 +155,14 @@ void dump_archive(const ByteView& f, const std::function<void(const ByteView&)>&
         }
         h = data_at + header.size + (header.size & 1);
     }
+}
+
+// Every object member gets a COFF walk of its own over just its data, so no
+// offset inside a member can reach into the next one.
+int try_archive(FileEntry& e) {
+    if (!is_archive(e.view)) return 0;
+    dump_archive(e.view, [](const ByteView& member) { dump_coff(member, 0); });
+    return 1;
 }
 
 }  // namespace binspy

@@ -25,6 +25,11 @@ MemberHeader read_member_header(const ByteView& file, std::uint64_t off);
 // Leading decimal digits of a fixed-width field, at most width characters.
 std::uint64_t field_number(std::string_view field);
 
+// The name at offset at of the long-names member's data, up to its zero byte
+// or line feed (GNU archivers end names with "/\n"); an offset past the member
+// ends the dump like any read outside the file.
+std::string long_name(const ByteView& long_names, std::uint64_t at);
+
 // True when the file starts with the archive signature.
 bool is_archive(const ByteView& file);
 

@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <limits>
 
+#include "dumper/directives.h"
 #include "dumper/disasm/listing.h"
+#include "dumper/exports.h"
+#include "dumper/imports.h"
+#include "dumper/linenumbers.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
 #include "dumper/rawdata.h"
+#include "dumper/relocations.h"
+#include "dumper/symbols.h"
 
 namespace binspy {
 
@@ -259,15 +265,16 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
 
     // Dispatch by exact name, first match only.
     if (name == ".drectve") {
-        // linker directives
+        dump_directives(ctx, s);
     } else if (name == ".rsrc") {
         // image resource listing (section header, base)
     } else if (name == ".edata") {
-        // export dump (section, base, offset to raw data, size)
+        dump_exports(ctx, s, s.raw_offset, size);
     } else if (name == ".idata") {
-        // import dump: 64-bit when machine is 0x8664, else 32-bit (section, base, offset to raw data)
+        if (ctx.machine == 0x8664) dump_imports_64(ctx, s, s.raw_offset);
+        else dump_imports_32(ctx, s, s.raw_offset);
     } else if (name == ".reloc") {
-        // base-relocation dump at d
+        dump_base_relocations(ctx, d, d + size);
     } else if (name == ".debug$S") {
         // CodeView symbols section at d with size (split size 0)
     } else if (name == ".debug$T") {
@@ -292,12 +299,8 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
         dump_raw_data(ctx, d, size, va, number, name);
     }
 
-    if (s.reloc_count != 0) {
-        // COFF relocation dump for section number
-    }
-    if (s.linenum_count != 0) {
-        // line-number dump for section number
-    }
+    if (s.reloc_count != 0) dump_coff_relocations(ctx, static_cast<std::int16_t>(number));
+    if (s.linenum_count != 0) dump_line_numbers(ctx, static_cast<std::int16_t>(number));
 }
 
 void dump_coff(const ByteView& file, std::uint64_t h) {
@@ -310,7 +313,7 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
     const std::uint16_t optional_size = file.u16(h + 16);
 
     if (machine == 0 && section_count == 0xFFFF) {
-        // short import object: import-header dump
+        dump_import_header(file.from(h));
         return;
     }
 
@@ -367,12 +370,23 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
         // each with the directory's file offset:
         // PE32: import (1, 32-bit), delay import (13), export (0, with size),
         //       base relocation (5), debug (6, with size).
-        // PE32+: import (1, 64-bit), export (0), base relocation (5), debug (6).
-        (void)directory;
+        // PE32+: import (1, 64-bit), delay import (13, 64-bit tables), export (0),
+        //       base relocation (5), debug (6).
+        std::uint32_t dir_size = 0;
+        if (std::uint32_t off = offset_in_section(s, directory(1, nullptr))) {
+            if (ctx.pe32plus) dump_imports_64(ctx, s, off);
+            else dump_imports_32(ctx, s, off);
+        }
+        if (std::uint32_t off = offset_in_section(s, directory(13, nullptr)))
+            dump_delay_imports(ctx, s, off, ctx.pe32plus);
+        if (std::uint32_t off = offset_in_section(s, directory(0, &dir_size)))
+            dump_exports(ctx, s, off, dir_size);
+        if (std::uint32_t off = offset_in_section(s, directory(5, &dir_size)))
+            dump_base_relocations(ctx, off, std::uint64_t(off) + dir_size);
     }
 
     if (directories) {
-        // bound imports (directory 11, a file offset) for PE32 and PE32+;
+        if (std::uint32_t bound = directory(11, nullptr)) dump_bound_imports(ctx, bound);
         // certificates (directory 4, a file offset, with size) for PE32.
     }
 
@@ -390,7 +404,12 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
     }
 
     if (options().symbols && symbols_offset != 0) {
-        // SYMBOL TABLE
+        out().print("\nSYMBOL TABLE\n");
+        for (std::uint32_t i = 0; i < symbol_count;) {
+            SymbolRecord sym = ctx.symbol(i);
+            dump_symbol_entry(ctx, sym, i);
+            i += 1 + std::uint32_t(sym.aux_count);
+        }
     }
 }
 

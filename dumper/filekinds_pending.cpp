@@ -9,8 +9,6 @@ namespace binspy {
 
 // An empty 32-byte resource header at the start.
 int try_res(FileEntry&) { return 0; }
-// The 8 bytes "!<arch>\n".
-int try_archive(FileEntry&) { return 0; }
 // The 16-bit value 0x4944 ("DI") at offset 0.
 int try_dbg(FileEntry&) { return 0; }
 // One of the two program-database signatures.

@@ -1,5 +1,6 @@
 #include "dumper/imports.h"
 
+#include "dumper/coff.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
 #include "dumper/rva.h"
@@ -119,20 +120,6 @@ void dump_bound_imports(const DumpContext& ctx, std::uint64_t dir) {
 }
 
 namespace {
-
-// Machine names for the import header line; the COFF walk prints the same set.
-const char* machine_name(std::uint16_t machine) {
-    static constexpr struct { std::uint16_t value; const char* name; } kMachines[] = {
-        {0x0000, "Unknown"}, {0x014C, "i386"},    {0x0162, "R3000"},   {0x0166, "R4000"},
-        {0x0168, "R10000"},  {0x0169, "WCE v2"},  {0x0184, "Alpha"},   {0x01A2, "SH3"},
-        {0x01A4, "SH3E"},    {0x01A6, "SH4"},     {0x01C0, "ARM"},     {0x01C2, "THUMB"},
-        {0x01F0, "PowerPC"}, {0x0200, "ia64"},    {0x0266, "MIPS16"},  {0x0284, "Alpha64"},
-        {0x0366, "MIPSFPU"}, {0x0466, "MIPSFPU16"}, {0x8664, "AMD64"},
-    };
-    for (const auto& m : kMachines)
-        if (m.value == machine) return m.name;
-    return "???";
-}
 
 constexpr const char* kImportTypes[] = {"code symbol", "data symbol", "constant", "???"};
 constexpr const char* kNameTypes[] = {"ordinal", "name", "name without prefix", "undecorated name",

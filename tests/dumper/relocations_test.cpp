@@ -59,7 +59,7 @@ TEST_F(CoffRelocations, ArmAndUnknownMachines) {
     const Case cases[] = {
         {"relocations/arm.obj", {"ARM_ABSOLUTE", "ARM_ADDR32", "ARM_ADDR32NB", "ARM_BRANCH24",
                                  "ARM_SECTION", "ARM_SECREL", "???"}},
-        {"relocations/unknown_machine.obj", {"???", "???", "???", "???", "???", "???", "???"}},
+        {"relocations/thumb.obj", {"???", "???", "???", "???", "???", "???", "???"}},
     };
     for (const Case& c : cases) {
         auto bytes = testing::load_fixture(c.file);
