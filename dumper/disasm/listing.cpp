@@ -282,8 +282,12 @@ void sync_source_to_address(const DumpContext& ctx, std::uint64_t address) {
 
 void list_code_section(const DumpContext& ctx, std::uint64_t data, std::uint32_t size, std::uint64_t address,
                        std::uint16_t section_number) {
-    const IsaListing* isa = isa_listing(ctx.machine);
-    if (!isa) return;
+    if (const IsaListing* isa = isa_listing(ctx.machine)) list_code_section(ctx, *isa, data, size, address, section_number);
+}
+
+void list_code_section(const DumpContext& ctx, const IsaListing& isa_row, std::uint64_t data, std::uint32_t size,
+                       std::uint64_t address, std::uint16_t section_number) {
+    const IsaListing* isa = &isa_row;
     const ByteView& file = ctx.file;
     // The decoder may read past the section's data into the rest of the file,
     // never past the file; a section whose data the file lacks ends there.

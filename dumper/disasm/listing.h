@@ -36,6 +36,9 @@ inline bool disasm_supported(std::uint16_t machine) { return isa_listing(machine
 // section's relocations and line numbers.
 void list_code_section(const DumpContext& ctx, std::uint64_t data, std::uint32_t size, std::uint64_t address,
                        std::uint16_t section_number);
+// The same with the listing of a given instruction set (isa.decode must be set).
+void list_code_section(const DumpContext& ctx, const IsaListing& isa, std::uint64_t data, std::uint32_t size,
+                       std::uint64_t address, std::uint16_t section_number);
 
 // The label candidates of one section, indexed by address once: qualifying
 // COFF symbols in table order, then exported names.

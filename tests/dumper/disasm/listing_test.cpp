@@ -157,6 +157,28 @@ TEST(ListCodeSection, RelocatedOperandsInTheListing) {
               "  [00000005] mov       eax,dword ptr [_data]\n");
 }
 
+// A stand-in decoder for the listing hooks of the other instruction sets.
+std::size_t stub_decode(std::uint64_t, const ByteView&, std::uint64_t, char* text, std::size_t text_size,
+                        const disasm::TargetContext*) {
+    std::snprintf(text, text_size, "insn");
+    return 3;  // ignored by fixed-size listings
+}
+
+TEST(ListCodeSection, HooksForSixtyFourBitAndFixedSizeWords) {
+    MiniCoff m;
+    m.code = {0x00, 0x00, 0xA0, 0xE1, 0x1E, 0xFF, 0x2F, 0xE1};
+    DumpContext ctx = m.build();
+    const IsaListing arm{0x01C0, 8, 12, 4, true, stub_decode};
+    EXPECT_EQ(captured(false, true, [&] { list_code_section(ctx, arm, 0, 8, 0x10000, 1); }),
+              "  [00010000] E1A00000     insn\n"
+              "  [00010004] E12FFF1E     insn\n");
+    const IsaListing x64{0x8664, 16, 28, 0, false, stub_decode};
+    EXPECT_EQ(captured(false, true, [&] { list_code_section(ctx, x64, 0, 6, 0x140001000ull, 1); }),
+              "  [0000000140001000] 0000A0                       insn\n"
+              "  [0000000140001003] E11EFF                       insn\n");
+    EXPECT_TRUE(disasm_supported(0x014C));
+}
+
 // Source files: each case runs in a fresh folder holding the files named.
 class SourceFiles : public ::testing::Test {
 protected:
