@@ -1,6 +1,7 @@
 #include "dumper/disasm/x86.h"
 
 #include <array>
+#include <iterator>
 #include <string_view>
 
 #include "dumper/disasm/text_out.h"
@@ -85,7 +86,6 @@ struct Decoder {
     void expand(TextOut& t, const char* tmpl) const;
     void run(TextOut& o, const Slot& s);
     void memory_operand(TextOut& o, int mode);
-    void rm_operand(TextOut& o, Fmt f, int mode);
     void size_text(TextOut& o, int mode) const;
     void segment_texts(TextOut& o) const;
     const char* reg_by_mode(int mode, unsigned index) const;
@@ -198,132 +198,138 @@ void Decoder::memory_operand(TextOut& o, int mode) {
     o.put(']');
 }
 
-void Decoder::rm_operand(TextOut& o, Fmt f, int mode) {
-    if (mod != 3) {
-        memory_operand(o, mode);
+// The operand formatters. Each writes one operand into o and consumes the
+// bytes it needs at the cursor (ModRM, SIB, displacement, immediate).
+
+void rm_or_register(Decoder& d, TextOut& o, int mode, const char* const* registers) {
+    if (d.mod != 3) {
+        d.memory_operand(o, mode);
         return;
     }
-    ++cur;  // the ModRM byte
-    const char* name = f == Fmt::RM_MMX ? kRegMmx[rm] : f == Fmt::RM_XMM ? kRegXmm[rm] : reg_by_mode(mode, rm);
+    ++d.cur;  // the ModRM byte
+    const char* name = registers ? registers[d.rm] : d.reg_by_mode(mode, d.rm);
     o.str(name ? name : "<bad dis table>");
 }
 
-void Decoder::run(TextOut& o, const Slot& s) {
-    const int arg = s.arg;
-    switch (s.fmt) {
-        case Fmt::None:
-        case Fmt::STRING:
-            break;
-        case Fmt::RM:
-        case Fmt::RM_MMX:
-        case Fmt::RM_XMM:
-            rm_operand(o, s.fmt, arg);
-            break;
-        case Fmt::G: {
-            const char* name = reg_by_mode(arg, reg);
-            o.str(name ? name : "<internal error in OP_G>");
-            break;
-        }
-        case Fmt::SREG:
-            o.str(kSreg[reg]);
-            break;
-        case Fmt::RMREG:
-            if (arg == kModeW) o.str(kReg16[rm]);
-            else if (arg == kModeD) o.str(kReg32[rm]);
-            break;
-        case Fmt::CR:
-        case Fmt::DR:
-        case Fmt::TR:
-            ++cur;
-            o.str(s.fmt == Fmt::CR ? "cr" : s.fmt == Fmt::DR ? "dr" : "tr");
-            o.dec(reg);
-            break;
-        case Fmt::REG:
-            if (arg >= kRegES && arg <= kRegGS) o.str(kSreg[arg - kRegES]);
-            else if (arg >= kRegEAX && arg <= kRegEDI) o.str(opsize == 16 ? kReg16[arg - kRegEAX] : kReg32[arg - kRegEAX]);
-            else if (arg >= kRegAL && arg <= kRegBH) o.str(kReg8[arg - kRegAL]);
-            else if (arg >= kRegAX && arg <= kRegDI) o.str(kReg16[arg - kRegAX]);
-            else if (arg == kRegIndirectDX) o.str("[dx]");
-            else o.str("<internal error in OP_REG>");
-            break;
-        case Fmt::I:
-            if (arg == kModeB) {
-                o.hex(next());
-            } else if (arg == kModeW) {
-                o.hex(next16());
-            } else if (arg == kModeV) {
-                const std::uint32_t field = here();
-                if (opsize == 32) format_target(o, targets, field, next32(), 0xFFFFFFFFu);
-                else format_target(o, targets, field, next16(), 0xFFFFu);
-            } else {
-                o.str("<internal error in OP_I>");
-            }
-            break;
-        case Fmt::sI:
-            if (arg == kModeB) o.signed_hex(static_cast<std::int8_t>(next()));
-            else if (arg == kModeW) o.signed_hex(static_cast<std::int16_t>(next16()));
-            else if (arg == kModeV) o.signed_hex(static_cast<std::int32_t>(next32()));
-            else o.str("<internal error in OP_sI>");
-            break;
-        case Fmt::J: {
-            const std::uint32_t field = here();
-            std::int32_t disp;
-            std::uint32_t mask = 0xFFFFFFFFu;
-            if (arg == kModeB) {
-                disp = static_cast<std::int8_t>(next());
-            } else if (arg == kModeV) {
-                if (opsize == 32) {
-                    disp = static_cast<std::int32_t>(next32());
-                } else {
-                    disp = static_cast<std::int16_t>(next16());
-                    mask = 0xFFFFu;
-                }
-            } else {
-                o.str("<internal error in OP_J>");
-                break;
-            }
-            const std::uint32_t target = here() + static_cast<std::uint32_t>(disp);
-            format_target(o, targets, field, target & mask, mask);
-            break;
-        }
-        case Fmt::DIR: {
-            if (arg != kFarPointer) {
-                o.str("<internal error in OP_DIR>");
-                break;
-            }
-            const std::uint32_t offset = addrsize == 32 ? next32() : next16();
-            const std::uint16_t segment = next16();
-            o.hex(segment);
-            o.put(',');
-            o.hex(offset);
-            break;
-        }
-        case Fmt::OFF: {
-            const std::uint32_t field = here();
-            const std::uint32_t offset = addrsize == 32 ? next32() : next16();
-            size_text(o, arg);
-            segment_texts(o);
-            o.put('[');
-            format_target(o, targets, field, offset, addrsize == 32 ? 0xFFFFFFFFu : 0xFFFFu);
-            o.put(']');
-            break;
-        }
-        case Fmt::ST0:
-            o.str("st(0)");
-            break;
-        case Fmt::STI:
-            o.str("st(");
-            o.dec(rm);
-            o.put(')');
-            break;
-        case Fmt::SHIFT1:
-            o.put('1');
-            break;
-        case Fmt::MODRM:
-            ++cur;
-            break;
+void OP_RM(Decoder& d, TextOut& o, int mode) { rm_or_register(d, o, mode, nullptr); }
+void OP_RM_MMX(Decoder& d, TextOut& o, int mode) { rm_or_register(d, o, mode, kRegMmx); }
+void OP_RM_XMM(Decoder& d, TextOut& o, int mode) { rm_or_register(d, o, mode, kRegXmm); }
+
+void OP_G(Decoder& d, TextOut& o, int mode) {
+    const char* name = d.reg_by_mode(mode, d.reg);
+    o.str(name ? name : "<internal error in OP_G>");
+}
+
+void OP_SREG(Decoder& d, TextOut& o, int) { o.str(kSreg[d.reg]); }
+
+void OP_RMREG(Decoder& d, TextOut& o, int mode) {
+    if (mode == kModeW) o.str(kReg16[d.rm]);
+    else if (mode == kModeD) o.str(kReg32[d.rm]);
+}
+
+void control_register(Decoder& d, TextOut& o, const char* prefix) {
+    ++d.cur;  // the ModRM byte
+    o.str(prefix);
+    o.dec(d.reg);
+}
+void OP_CR(Decoder& d, TextOut& o, int) { control_register(d, o, "cr"); }
+void OP_DR(Decoder& d, TextOut& o, int) { control_register(d, o, "dr"); }
+void OP_TR(Decoder& d, TextOut& o, int) { control_register(d, o, "tr"); }
+
+void OP_REG(Decoder& d, TextOut& o, int code) {
+    if (code >= kRegES && code <= kRegGS) o.str(kSreg[code - kRegES]);
+    else if (code >= kRegEAX && code <= kRegEDI) o.str(d.opsize == 16 ? kReg16[code - kRegEAX] : kReg32[code - kRegEAX]);
+    else if (code >= kRegAL && code <= kRegBH) o.str(kReg8[code - kRegAL]);
+    else if (code >= kRegAX && code <= kRegDI) o.str(kReg16[code - kRegAX]);
+    else if (code == kRegIndirectDX) o.str("[dx]");
+    else o.str("<internal error in OP_REG>");
+}
+
+void OP_I(Decoder& d, TextOut& o, int mode) {
+    if (mode == kModeB) {
+        o.hex(d.next());
+    } else if (mode == kModeW) {
+        o.hex(d.next16());
+    } else if (mode == kModeV) {
+        const std::uint32_t field = d.here();
+        if (d.opsize == 32) format_target(o, d.targets, field, d.next32(), 0xFFFFFFFFu);
+        else format_target(o, d.targets, field, d.next16(), 0xFFFFu);
+    } else {
+        o.str("<internal error in OP_I>");
     }
 }
+
+void OP_sI(Decoder& d, TextOut& o, int mode) {
+    if (mode == kModeB) o.signed_hex(static_cast<std::int8_t>(d.next()));
+    else if (mode == kModeW) o.signed_hex(static_cast<std::int16_t>(d.next16()));
+    else if (mode == kModeV) o.signed_hex(static_cast<std::int32_t>(d.next32()));
+    else o.str("<internal error in OP_sI>");
+}
+
+void OP_J(Decoder& d, TextOut& o, int mode) {
+    const std::uint32_t field = d.here();
+    std::int32_t disp;
+    std::uint32_t mask = 0xFFFFFFFFu;
+    if (mode == kModeB) {
+        disp = static_cast<std::int8_t>(d.next());
+    } else if (mode == kModeV && d.opsize == 32) {
+        disp = static_cast<std::int32_t>(d.next32());
+    } else if (mode == kModeV) {
+        disp = static_cast<std::int16_t>(d.next16());
+        mask = 0xFFFFu;
+    } else {
+        o.str("<internal error in OP_J>");
+        return;
+    }
+    // The target counts from the end of the displacement.
+    const std::uint32_t target = d.here() + static_cast<std::uint32_t>(disp);
+    format_target(o, d.targets, field, target & mask, mask);
+}
+
+void OP_DIR(Decoder& d, TextOut& o, int code) {
+    if (code != kFarPointer) {
+        o.str("<internal error in OP_DIR>");
+        return;
+    }
+    const std::uint32_t offset = d.addrsize == 32 ? d.next32() : d.next16();
+    const std::uint16_t segment = d.next16();
+    o.hex(segment);
+    o.put(',');
+    o.hex(offset);
+}
+
+void OP_OFF(Decoder& d, TextOut& o, int mode) {
+    const std::uint32_t field = d.here();
+    const std::uint32_t offset = d.addrsize == 32 ? d.next32() : d.next16();
+    d.size_text(o, mode);
+    d.segment_texts(o);
+    o.put('[');
+    format_target(o, d.targets, field, offset, d.addrsize == 32 ? 0xFFFFFFFFu : 0xFFFFu);
+    o.put(']');
+}
+
+void OP_ST0(Decoder&, TextOut& o, int) { o.str("st(0)"); }
+
+void OP_STI(Decoder& d, TextOut& o, int) {
+    o.str("st(");
+    o.dec(d.rm);
+    o.put(')');
+}
+
+void OP_SHIFT1(Decoder&, TextOut& o, int) { o.put('1'); }
+void OP_MODRM(Decoder& d, TextOut&, int) { ++d.cur; }
+void OP_STRING(Decoder&, TextOut&, int) {}
+void no_operand(Decoder&, TextOut&, int) {}
+
+using Formatter = void (*)(Decoder&, TextOut&, int);
+// Indexed by Fmt.
+constexpr Formatter kFormatters[] = {
+    no_operand, OP_RM, OP_RM_MMX, OP_RM_XMM, OP_G, OP_SREG, OP_RMREG, OP_CR, OP_DR, OP_TR,
+    OP_REG, OP_I, OP_sI, OP_J, OP_DIR, OP_OFF, OP_ST0, OP_STI, OP_SHIFT1, OP_MODRM, OP_STRING,
+};
+static_assert(std::size(kFormatters) == static_cast<std::size_t>(Fmt::STRING) + 1);
+
+void Decoder::run(TextOut& o, const Slot& s) { kFormatters[static_cast<std::size_t>(s.fmt)](*this, o, s.arg); }
 
 }  // namespace
 
