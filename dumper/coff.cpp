@@ -12,6 +12,7 @@
 #include "dumper/output.h"
 #include "dumper/rawdata.h"
 #include "dumper/relocations.h"
+#include "dumper/resources.h"
 #include "dumper/symbols.h"
 
 namespace binspy {
@@ -267,7 +268,7 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
     if (name == ".drectve") {
         dump_directives(ctx, s);
     } else if (name == ".rsrc") {
-        // image resource listing (section header, base)
+        dump_image_resources(ctx, s, 0);
     } else if (name == ".edata") {
         dump_exports(ctx, s, s.raw_offset, size);
     } else if (name == ".idata") {

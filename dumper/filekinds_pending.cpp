@@ -7,8 +7,6 @@
 
 namespace binspy {
 
-// An empty 32-byte resource header at the start.
-int try_res(FileEntry&) { return 0; }
 // The 16-bit value 0x4944 ("DI") at offset 0.
 int try_dbg(FileEntry&) { return 0; }
 // One of the two program-database signatures.

@@ -1,6 +1,8 @@
 // Compiled resource files (.RES): a sequence of resource headers, each followed
 // by its data, every header on a 4-byte boundary. The first header is an empty
 // marker that identifies the file kind.
+#include "dumper/driver.h"
+#include "dumper/filekinds.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
 #include "dumper/resources.h"
@@ -91,5 +93,7 @@ bool dump_res_file(const ByteView& file) {
     }
     return true;
 }
+
+int try_res(FileEntry& e) { return dump_res_file(e.view) ? 1 : 0; }
 
 }  // namespace binspy
