@@ -5,6 +5,7 @@
 // a table already walked are reported with a warning line and skipped.
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "dumper/options.h"
 #include "dumper/output.h"
@@ -52,6 +53,7 @@ private:
     std::uint32_t path_[3] = {};  // the name field of the entry recorded at each depth
     std::set<std::uint32_t> tables_walked_;
     std::set<std::uint32_t> data_shown_;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> bytes_rendered_;  // (RVA, size)
 };
 
 std::u16string DirectoryWalk::directory_string(std::uint32_t name_field) {
@@ -169,6 +171,12 @@ void DirectoryWalk::data_entry(std::uint32_t off) {
     if (rva < va_ || !sec_.has(at, size)) {
         resource_warning("resource data at RVA 0x%X (0x%X bytes) lies outside the resource section; not shown",
                          rva, size);
+        return;
+    }
+    // Entries of a damaged directory may all name the same bytes; rendering
+    // them once keeps the output in proportion to the file.
+    if (size != 0 && !bytes_rendered_.insert({rva, size}).second) {
+        resource_warning("resource data at RVA 0x%X (0x%X bytes) was shown already; not shown again", rva, size);
         return;
     }
     ByteView data = sec_.sub(at, size);
