@@ -56,17 +56,21 @@ void dump_exports(DumpContext& ctx, const SectionHeader& section, std::uint32_t 
     out().print("\t%8lX number of names\n", (unsigned long)d.name_count);
     out().print("\n\taddress     ord  index  name\n");
 
+    // The address table is resolved only when an entry of it is read: a
+    // directory without functions may hold an RVA of 0 there.
+    auto function_address = [&](std::uint32_t k) {
+        return f.u32(at_rva(bias, d.functions) + 4ull * k);
+    };
     // Name-ordinal entries are 16 bits, so no function index above 0xFFFF can
     // have a name; one bit per possible index keeps the unnamed pass linear.
     std::vector<bool> named(0x10000, false);
-    const std::uint64_t functions = d.function_count ? at_rva(bias, d.functions) : 0;
     if (d.name_count != 0) {
         const std::uint64_t names = at_rva(bias, d.names);
         const std::uint64_t ordinals = at_rva(bias, d.name_ordinals);
         for (std::uint32_t i = 0; i < d.name_count; ++i) {
             std::uint16_t k = f.u16(ordinals + 2ull * i);
             named[k] = true;
-            std::uint32_t address = f.u32(at_rva(bias, d.functions) + 4ull * k);
+            std::uint32_t address = function_address(k);
             std::string export_name(f.cstr(at_rva(bias, f.u32(names + 4ull * i))));
             out().print("\t%08lX  %5lX  %5lX  %s", (unsigned long)std::uint32_t(address + ctx.image_base),
                         (unsigned long)std::uint32_t(k + d.ordinal_base), (unsigned long)i,
@@ -75,7 +79,7 @@ void dump_exports(DumpContext& ctx, const SectionHeader& section, std::uint32_t 
         }
     }
     for (std::uint32_t k = 0; k < d.function_count; ++k) {
-        std::uint32_t address = f.u32(functions + 4ull * k);
+        std::uint32_t address = function_address(k);
         if (address == 0 || (k < named.size() && named[k])) continue;
         out().print("\t%08lX  %5lX         %s", (unsigned long)std::uint32_t(address + ctx.image_base),
                     (unsigned long)std::uint32_t(k + d.ordinal_base), "(no name)");

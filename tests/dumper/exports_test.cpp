@@ -76,6 +76,22 @@ TEST_F(Exports, DamagedTablesEndTheDumpInsideTheFile) {
     }
 }
 
+TEST_F(Exports, DirectoryWithoutFunctionsNeedsNoAddressTable) {
+    options().exports = true;
+    // Counts 0 and an address-table RVA of 0, which lies before the start of
+    // the file with this section's bias: nothing may resolve it.
+    for (std::uint32_t field : {20u, 24u, 28u})
+        for (int i = 0; i < 4; ++i) bytes[edata.raw_offset + field + i] = 0;
+    dump();
+    std::string text = output();
+    EXPECT_NE(text.find("\t       0 number of functions\n\t       0 number of names\n"
+                        "\n\taddress     ord  index  name\n"),
+              std::string::npos);
+    const std::string columns = "\n\taddress     ord  index  name\n";
+    ASSERT_GE(text.size(), columns.size());
+    EXPECT_EQ(text.substr(text.size() - columns.size()), columns);  // no export lines
+}
+
 TEST_F(Exports, DamagedFixtureFromTheGenerator) {
     options().exports = true;
     auto damaged = testing::load_fixture("exports/damaged_exports.dll");
