@@ -4,7 +4,9 @@
 // subdirectories below the language level and subdirectories that lead back to
 // a table already walked are reported with a warning line and skipped.
 #include <algorithm>
+#include <iterator>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "dumper/options.h"

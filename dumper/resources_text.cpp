@@ -27,7 +27,7 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     }
 }
 
-// The escaped form of one character, or an empty view when it is printed as itself.
+// The short escape of one character, or nullptr when it has none.
 const char* simple_escape(std::uint32_t c) {
     switch (c) {
         case 8: return "\\b";
