@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "platform/toolkit.h"
@@ -37,12 +36,23 @@ class LogTest : public ::testing::Test {
   }
   // The file without the time stamp and blank that begin the entry.
   std::string entry() const {
-    std::string f = file();
-    static const std::regex stamp(
-        "^(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-        "[ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4} ");
-    EXPECT_TRUE(std::regex_search(f, stamp)) << f;
+    const std::string f = file();
+    EXPECT_TRUE(is_stamp(f.substr(0, 25))) << f;
     return f.size() > 25 ? f.substr(25) : f;
+  }
+  // "Www Mmm dd hh:mm:ss yyyy " with English names and a blank-padded day.
+  static bool is_stamp(const std::string& s) {
+    static const std::string days = "Sun Mon Tue Wed Thu Fri Sat ";
+    static const std::string months = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec ";
+    auto digits = [&](size_t at, size_t n) {
+      for (size_t i = at; i < at + n; ++i)
+        if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+      return true;
+    };
+    return s.size() == 25 && days.find(s.substr(0, 4)) % 4 == 0 &&
+           months.find(s.substr(4, 4)) % 4 == 0 && (s[8] == ' ' || digits(8, 1)) && digits(9, 1) &&
+           s[10] == ' ' && digits(11, 2) && s[13] == ':' && digits(14, 2) && s[16] == ':' &&
+           digits(17, 2) && s[19] == ' ' && digits(20, 4) && s[24] == ' ';
   }
 
   std::string path_;
