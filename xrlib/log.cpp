@@ -66,7 +66,8 @@ std::string text_mode(std::string_view s) {
 }  // namespace
 
 Frame::Frame(std::string_view name, std::source_location self)
-    : name_(name), line_(self.line()), function_(self.function_name()), outer_(t_innermost) {
+    : name_(XR_UPPER(name)), line_(self.line()), function_(self.function_name()),
+      outer_(t_innermost) {
   t_innermost = this;
 }
 

@@ -24,6 +24,8 @@
 
 namespace xr {
 
+// Frame record of an active routine: its name (kept in upper case) and the
+// line at which it is now.
 class Frame {
  public:
   explicit Frame(std::string_view name, std::source_location self = std::source_location::current());

@@ -112,7 +112,7 @@ TEST_F(LogTest, ValuesAsTextAndEveryLineEndsInCrLf) {
 
 unsigned g_b_line = 0;
 void routine_b(bool with_stack) {
-  Frame frame("B");
+  Frame frame("b");  // names are kept in upper case
   XR_LOG(Value("value"), false, with_stack); g_b_line = __LINE__;
 }
 
