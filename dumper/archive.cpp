@@ -31,9 +31,10 @@ std::string word_of(std::string_view s) {
     return std::string(s.substr(0, n));
 }
 
+// The first linker member keeps its numbers big-endian.
 std::uint32_t read_be32(const ByteView& f, std::uint64_t off) {
-    std::uint32_t v = f.u32(off);
-    return __builtin_bswap32(v);
+    auto b = f.bytes(off, 4);
+    return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
 }
 
 bool is_linker_member(std::string_view name) { return name.size() >= 2 && name[0] == '/' && name[1] == ' '; }
