@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 namespace xr::os {
 namespace {
@@ -58,7 +59,8 @@ class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("xros_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("xros_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "_" + std::to_string(std::random_device{}()));  // other checkouts may run the same test
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

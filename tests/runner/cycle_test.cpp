@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "platform/os.h"
 #include "platform/toolkit.h"
@@ -28,7 +29,8 @@ class WatchingPresenter : public toolkit::Presenter {
 };
 
 TEST(RunCycle, ControlFileStaysLockedUntilTheFailureBoxIsDismissed) {
-  const auto dir = std::filesystem::temp_directory_path() / "xr_cycle_test";
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("xr_cycle_test_" + std::to_string(std::random_device{}()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string control = (dir / "job.ctl").string();

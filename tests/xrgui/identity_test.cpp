@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 
@@ -26,7 +27,7 @@ class Identity : public ::testing::Test {
   void SetUp() override {
     log_ = (std::filesystem::temp_directory_path() /
             (std::string("xrid_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-             ".LOG"))
+             "_" + std::to_string(std::random_device{}()) + ".LOG"))
                .string();
     std::filesystem::remove(log_);
     XRLOGSETFILE(log_);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 
@@ -16,7 +17,7 @@ class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = (std::filesystem::temp_directory_path() /
-             ("xrlog_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+             ("xrlog_" + std::to_string(std::random_device{}()) + "_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".LOG"))
                 .string();
     std::filesystem::remove(path_);
