@@ -249,7 +249,7 @@ std::uint32_t open_entry(FileEntry& e) {
     std::uint32_t err = sys::map_file(path, e.mapping);
     if (err != 0) return err;
     e.size = e.mapping.size;
-    e.view = ByteView(e.mapping.data, e.mapping.size);
+    e.view = ByteView(e.mapping.data, e.mapping.size, true);
     return 0;
 }
 

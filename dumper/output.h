@@ -31,8 +31,21 @@ public:
     // call from the interrupt path once the main thread is stopped.
     void emergency_flush();
 
+    // The console interrupt, between the interrupt thread and the main thread:
+    // request_abort() (interrupt thread; false when an abort is under way),
+    // then the park signal on the main thread, whose handler parks the main
+    // thread for good when park_requested() says so; otherwise the main thread
+    // was writing and finishes the abort itself when that write returns
+    // (main_finishes_abort() tells). finish_abort_if_parked() (interrupt
+    // thread) writes the buffer and the abort line and ends the process.
+    static bool request_abort();
+    static bool park_requested();
+    bool main_finishes_abort() const;
+    void finish_abort_if_parked();
+
 private:
     void drain();
+    void write_out(std::size_t end);
     char buffer_[kBufferSize];
     std::size_t used_ = 0;
     volatile std::size_t written_ = 0;  // bytes of buffer_ already written by drain()

@@ -106,7 +106,15 @@ void dump_raw_data(const DumpContext& ctx, std::uint64_t data, std::uint32_t siz
     std::uint64_t line_start = 0;  // offset where the open line began
     bool first = true;
     bool after_reloc = false;
+    // Bytes behind the open line are not read again: give their pages back now
+    // and then, so a long dump does not hold the whole file in memory.
+    constexpr std::uint64_t kReleaseStep = 1u << 20;
+    std::uint64_t released = 0;
     while (pos < size) {
+        if (line_start - released >= kReleaseStep) {
+            file.release(data + released, line_start - released);
+            released = line_start;
+        }
         const std::uint32_t addr = address + static_cast<std::uint32_t>(pos);
         const Mark* label = labels.at(pos);
         if (first || addr % 16 == 0 || label || after_reloc) {

@@ -153,19 +153,36 @@ bool error_text(std::uint32_t number, std::string& text) {
     return false;
 }
 
+}  // namespace binspy::sys
+
+namespace binspy {
+
+void release_mapped_pages(const std::uint8_t* data, std::uint64_t size) {
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    // Only whole pages inside the range; a private read-only file mapping
+    // refills dropped pages from the file.
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
+
+}  // namespace binspy
+
+namespace binspy::sys {
+
 // ---- console interrupt ------------------------------------------------------
 
 namespace {
 
 pthread_t g_main_thread;
-std::atomic<bool> g_main_parked{false};
 constexpr int kParkSignal = SIGUSR1;
 
-// Runs on the main thread when the interrupt thread stops it: the main thread
-// never returns from here, so it prints nothing after the abort line.
-extern "C" void park_main_thread(int) {
-    g_main_parked.store(true);
-    for (;;) ::pause();
+// Runs on the main thread when the interrupt thread signals it: either the
+// main thread stops here for good (so it prints nothing after the abort
+// line), or it was inside a write and finishes the abort itself.
+extern "C" void on_park_signal(int) {
+    if (Output::park_requested())
+        for (;;) ::pause();
 }
 
 void* interrupt_thread(void*) {
@@ -173,24 +190,19 @@ void* interrupt_thread(void*) {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
-    int sig = 0;
-    while (::sigwait(&set, &sig) != 0) {
+    for (;;) {
+        int sig = 0;
+        if (::sigwait(&set, &sig) == 0 && Output::request_abort()) break;
     }
     ::pthread_kill(g_main_thread, kParkSignal);
-    // Wait (boundedly) until the main thread is parked; a main thread that is
-    // already gone or stuck in the kernel must not keep the process alive.
-    for (int i = 0; i < 2000 && !g_main_parked.load(); ++i) {
+    for (;;) {
+        out().finish_abort_if_parked();  // returns only while the main thread is not parked
+        if (out().main_finishes_abort()) {
+            for (;;) ::pause();  // the main thread ends the process
+        }
         timespec ts{0, 1000000};
         ::nanosleep(&ts, nullptr);
     }
-    out().emergency_flush();
-    char line[64];
-    int n = std::snprintf(line, sizeof line, message_text(kMsgAborted), "BINSPY");
-    if (n > 0) {
-        ssize_t w = ::write(1, line, static_cast<std::size_t>(n));
-        (void)w;
-    }
-    ::_exit(1);
 }
 
 }  // namespace
@@ -198,7 +210,7 @@ void* interrupt_thread(void*) {
 bool install_interrupt_handler() {
     g_main_thread = ::pthread_self();
     struct sigaction sa {};
-    sa.sa_handler = park_main_thread;
+    sa.sa_handler = on_park_signal;
     sigfillset(&sa.sa_mask);
     if (::sigaction(kParkSignal, &sa, nullptr) != 0) return false;
     // Block the interrupt signals here; the new thread inherits the mask and

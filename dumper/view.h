@@ -15,10 +15,17 @@ struct ReadOutside : std::runtime_error {
     ReadOutside() : std::runtime_error("read outside the file") {}
 };
 
+// Lets the system drop the pages of a read-only file mapping from the
+// process (they come back from the file when read again); see ByteView::release.
+void release_mapped_pages(const std::uint8_t* data, std::uint64_t size);
+
 class ByteView {
 public:
     ByteView() = default;
     ByteView(const std::uint8_t* data, std::uint64_t size) : data_(data), size_(size) {}
+    // A view of a read-only file mapping, whose pages may be released.
+    ByteView(const std::uint8_t* data, std::uint64_t size, bool file_mapping)
+        : data_(data), size_(size), file_mapping_(file_mapping) {}
 
     std::uint64_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -73,10 +80,17 @@ public:
     // A view of [off, off+len) with its own offsets starting at 0.
     ByteView sub(std::uint64_t off, std::uint64_t len) const {
         need(off, len);
-        return {data_ + off, len};
+        return {data_ + off, len, file_mapping_};
     }
     // A view from off to the end of these bytes.
     ByteView from(std::uint64_t off) const { return sub(off, size_ - (off <= size_ ? off : size_)); }
+
+    // A hint that the bytes [off, off+len) will not be read again soon: for a
+    // file mapping their memory is given back (long dumps keep a small
+    // footprint); bytes in ordinary memory are left alone. Reads stay valid.
+    void release(std::uint64_t off, std::uint64_t len) const {
+        if (file_mapping_ && has(off, len)) release_mapped_pages(data_ + off, len);
+    }
 
 private:
     template <class T> T load(std::uint64_t off) const {
@@ -88,6 +102,7 @@ private:
 
     const std::uint8_t* data_ = nullptr;
     std::uint64_t size_ = 0;
+    bool file_mapping_ = false;
 };
 
 }  // namespace binspy
