@@ -15,7 +15,8 @@ import sys
 
 FIXTURES = ["coff/sample32.obj", "coff/sample64.obj", "coff/exports64.obj", "coff/sample32.exe",
             "coff/sample64.exe", "coff/exports64.dll", "coff/hand32.exe", "coff/hand64.dll",
-            "coff/hand.obj"]
+            "coff/hand.obj", "coff/mingw32.obj", "coff/mingw64.obj", "coff/mingw32.exe",
+            "coff/mingw64.exe"]
 
 
 def readobj_sections(tool, path):
