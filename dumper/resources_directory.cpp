@@ -40,7 +40,7 @@ constexpr int kLanguageDepth = 2;
 class DirectoryWalk {
 public:
     DirectoryWalk(ByteView section, std::uint32_t virtual_address)
-        : sec_(section), va_(virtual_address) {}
+        : sec_(section), va_(virtual_address), render_budget_(4 * section.size() + 0x10000) {}
 
     void table(std::uint32_t t, int depth);
 
@@ -56,6 +56,7 @@ private:
     std::set<std::uint32_t> tables_walked_;
     std::set<std::uint32_t> data_shown_;
     std::set<std::pair<std::uint32_t, std::uint32_t>> bytes_rendered_;  // (RVA, size)
+    std::uint64_t render_budget_;  // bytes that may still be rendered a second time
 };
 
 std::u16string DirectoryWalk::directory_string(std::uint32_t name_field) {
@@ -175,11 +176,17 @@ void DirectoryWalk::data_entry(std::uint32_t off) {
                          rva, size);
         return;
     }
-    // Entries of a damaged directory may all name the same bytes; rendering
-    // them once keeps the output in proportion to the file.
+    // Several entries may legally share one block of data, and each is shown.
+    // A damaged directory whose many entries all name one big block would make
+    // the output grow with entries x size, so repeats stop once they have used
+    // up a budget proportional to the section.
     if (size != 0 && !bytes_rendered_.insert({rva, size}).second) {
-        resource_warning("resource data at RVA 0x%X (0x%X bytes) was shown already; not shown again", rva, size);
-        return;
+        if (size > render_budget_) {
+            resource_warning("resource data at RVA 0x%X (0x%X bytes) was shown already; not shown again",
+                             rva, size);
+            return;
+        }
+        render_budget_ -= size;
     }
     ByteView data = sec_.sub(at, size);
     ResourceName name = resource_name(1);

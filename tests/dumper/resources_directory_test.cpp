@@ -96,7 +96,7 @@ TEST(ResourceDirectory, TypeIdsWithoutNamesShowTheirNumber) {
     EXPECT_NE(got.find("    type ???32769, name 1, language 0\n"), std::string::npos);
 }
 
-TEST(ResourceDirectory, SharedTablesAndSharedDataAreShownOnce) {
+TEST(ResourceDirectory, SharedTablesAreShownOnceAndSharedDataForEachEntry) {
     Section s(0x400);
     // two types lead to the same name table; a third names the same data bytes
     s.table(0, {}, {{10, kSub | 0x100}, {23, kSub | 0x100}, {2, kSub | 0x220}, {21, kSub | 0x2A0}});
@@ -110,8 +110,28 @@ TEST(ResourceDirectory, SharedTablesAndSharedDataAreShownOnce) {
     EXPECT_NE(got.find("table at offset 0x100 is reached a second time"), std::string::npos);
     EXPECT_EQ(got.find("\n1 HTML"), std::string::npos);
     EXPECT_NE(got.find("\n5 BITMAP 5.BMP\n"), std::string::npos);
-    EXPECT_NE(got.find("RVA 0x3380 (0x4 bytes) was shown already"), std::string::npos);
-    EXPECT_EQ(got.find("\n6 ANICURSOR"), std::string::npos);
+    EXPECT_EQ(got.find("was shown already"), std::string::npos);
+    EXPECT_NE(got.find("\n6 ANICURSOR"), std::string::npos);
+}
+
+TEST(ResourceDirectory, ManyEntriesNamingOneBigBlockStopOnceTheRepeatBudgetIsSpent) {
+    // 24 data entries under one RCDATA name table, all naming the same
+    // 0x7000-byte block: rendering each would print far more than the file holds.
+    const std::uint32_t kBlock = 0x7000;
+    Section s(0x600 + kBlock);
+    s.table(0, {}, {{10, kSub | 0x20}});
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> names;
+    for (std::uint32_t i = 0; i < 24; ++i) names.push_back({i + 1, kSub | (0x100 + i * 0x30)});
+    s.table(0x20, {}, names);
+    for (std::uint32_t i = 0; i < 24; ++i) {
+        s.table(0x100 + i * 0x30, {}, {{0x409, 0x100 + i * 0x30 + 0x18}});
+        s.data(0x100 + i * 0x30 + 0x18, kVa + 0x600, kBlock);
+    }
+    std::string got = dump(s, false, true);
+    EXPECT_NE(got.find("\n1 RCDATA\n"), std::string::npos);
+    EXPECT_NE(got.find("\n2 RCDATA\n"), std::string::npos);  // a legal share is shown
+    EXPECT_NE(got.find("was shown already; not shown again"), std::string::npos);
+    EXPECT_EQ(got.find("\n24 RCDATA\n"), std::string::npos);
 }
 
 TEST(ResourceDirectory, StringsAndTablesCutAtTheSectionEnd) {
