@@ -16,6 +16,35 @@ import time
 ABORT = b"BINSPY: aborted by user.\n"
 
 
+def raw_lines_match_image(dump, image):
+    """Long raw dumps give their pages back as they go: the bytes printed far
+    into each section must still be the file's bytes."""
+    with open(image, "rb") as f:
+        data = f.read()
+    # The generated image: image base 0x400000, sections of equal size from
+    # file offset 0x400 and address 0x401000 onwards, aligned to 0x1000.
+    import re
+    checked = 0
+    for m in re.finditer(rb"\n\[([0-9A-F]{8})\] ((?:[0-9A-F]{2} ){16})", dump):
+        addr = int(m.group(1), 16)
+        if addr % 0x10000:
+            continue
+        rva = addr - 0x400000
+        third = (len(data) - 0x400) // 3
+        step = (third + 0xFFF) & ~0xFFF
+        section = (rva - 0x1000) // step
+        offset = 0x400 + section * third + (rva - 0x1000 - section * step)
+        want = bytes(data[offset:offset + 16]).hex(" ").upper().encode() + b" "
+        if m.group(2) != want:
+            print(f"raw data at {addr:08X} is {m.group(2)!r}, the file has {want!r}")
+            return False
+        checked += 1
+    if checked < 40:
+        print(f"only {checked} raw-data lines checked")
+        return False
+    return True
+
+
 def main():
     binspy, generator = sys.argv[1], sys.argv[2]
     failures = 0
@@ -25,6 +54,7 @@ def main():
         subprocess.run([sys.executable, generator, image, "6"], check=True)
         args = [binspy, "/HEADERS", "/RAWDATA", image]
         full = subprocess.run(args, capture_output=True, check=True).stdout
+        failures += not raw_lines_match_image(full, image)
         runs = [(signal.SIGINT, "pipe"), (signal.SIGTERM, "pipe"), (signal.SIGINT, "file")]
         for sig, sink in runs:
             if sink == "pipe":
