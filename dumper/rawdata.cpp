@@ -110,42 +110,49 @@ void dump_raw_data(const DumpContext& ctx, std::uint64_t data, std::uint32_t siz
     // and then, so a long dump does not hold the whole file in memory.
     constexpr std::uint64_t kReleaseStep = 1u << 20;
     std::uint64_t released = 0;
-    while (pos < size) {
-        if (line_start - released >= kReleaseStep) {
-            file.release(data + released, line_start - released);
-            released = line_start;
-        }
-        const std::uint32_t addr = address + static_cast<std::uint32_t>(pos);
-        const Mark* label = labels.at(pos);
-        if (first || addr % 16 == 0 || label || after_reloc) {
-            if (line_start < pos) finish_line(line_start, pos);
-            if (label) {
-                line += symbol_name(ctx, ctx.symbol(label->index));
-                line += ":\n";
+    try {
+        while (pos < size) {
+            if (line_start - released >= kReleaseStep) {
+                file.release(data + released, line_start - released);
+                released = line_start;
             }
-            line.push_back('[');
-            append_hex(line, addr, 8);
-            line += "] ";
-            for (std::uint32_t step = 0; step < addr % 16; step += unit) line += blank_cell;
-            line_start = pos;
-            after_reloc = false;
-            first = false;
+            const std::uint32_t addr = address + static_cast<std::uint32_t>(pos);
+            const Mark* label = labels.at(pos);
+            if (first || addr % 16 == 0 || label || after_reloc) {
+                if (line_start < pos) finish_line(line_start, pos);
+                if (label) {
+                    line += symbol_name(ctx, ctx.symbol(label->index));
+                    line += ":\n";
+                }
+                line.push_back('[');
+                append_hex(line, addr, 8);
+                line += "] ";
+                for (std::uint32_t step = 0; step < addr % 16; step += unit) line += blank_cell;
+                line_start = pos;
+                after_reloc = false;
+                first = false;
+            }
+            if (const Mark* r = relocs.at(pos)) {
+                append_hex(line, file.u32(data + pos), 8);
+                line.push_back('=');
+                line += symbol_name(ctx, ctx.symbol(ctx.relocation(r->index).symbol_index));
+                pos += 4;
+                after_reloc = true;
+                continue;
+            }
+            switch (unit) {
+            case 1: append_hex(line, file.u8(data + pos), 2); break;
+            case 2: append_hex(line, file.u16(data + pos), 4); break;
+            default: append_hex(line, file.u32(data + pos), 8); break;
+            }
+            line.push_back(' ');
+            pos += unit;
         }
-        if (const Mark* r = relocs.at(pos)) {
-            append_hex(line, file.u32(data + pos), 8);
-            line.push_back('=');
-            line += symbol_name(ctx, ctx.symbol(ctx.relocation(r->index).symbol_index));
-            pos += 4;
-            after_reloc = true;
-            continue;
-        }
-        switch (unit) {
-        case 1: append_hex(line, file.u8(data + pos), 2); break;
-        case 2: append_hex(line, file.u16(data + pos), 4); break;
-        default: append_hex(line, file.u32(data + pos), 8); break;
-        }
-        line.push_back(' ');
-        pos += unit;
+    } catch (const ReadOutside&) {
+        // A section that runs past the end of the file: what was read of the
+        // open line stays printed before the driver reports the damage.
+        o.write(line);
+        throw;
     }
     if (line_start < pos) finish_line(line_start, pos);
 }

@@ -166,6 +166,19 @@ TEST_F(RawDataTest, LinesCellsAndCharacterColumn) {
         EXPECT_EQ(raw(letters(c.size), c.address, c.unit), c.expected) << c.size << "@" << c.address;
 }
 
+TEST_F(RawDataTest, SectionRunningPastTheFileKeepsWhatWasReadOfTheOpenLine) {
+    options().raw_data_unit = 1;
+    std::vector<std::uint8_t> data = letters(8);
+    DumpContext ctx;
+    ctx.file = ByteView(data.data(), data.size());
+    std::string text;
+    out().capture(&text);
+    EXPECT_THROW(dump_raw_data(ctx, 0, 16, 0x1000, 1, ".data"), ReadOutside);
+    out().flush();
+    out().to_fd(1);
+    EXPECT_EQ(text, "\nRAW DATA #1\n[00001000] 41 42 43 44 45 46 47 48 ");
+}
+
 // An i386 object with one data section, symbols and relocations; unit bytes.
 struct ObjectWithMarks {
     Bytes f;

@@ -15,7 +15,7 @@ import sys
 
 
 def main():
-    binspy, args_path = sys.argv[1], sys.argv[2]
+    binspy, args_path = os.path.abspath(sys.argv[1]), sys.argv[2]
     base = args_path[: -len(".args")]
     here = os.path.dirname(os.path.abspath(__file__))
     fixtures = os.path.join(os.path.dirname(here), "fixtures")
