@@ -163,21 +163,28 @@ std::string title_text(const NameOrOrdinal& title) {
     return "\"" + escape_utf16(title.text) + "\"";
 }
 
-void render_standard_dialog(const ResourceName& name, const ByteView& data) {
-    std::uint32_t style = data.u32(0);
-    std::uint32_t exstyle = data.u32(4);
-    std::uint16_t count = data.u16(8);
-    out().print("\n%s DIALOG %d, %d, %d, %d\n", name_text(name).c_str(), data.s16(10), data.s16(12),
-                data.s16(14), data.s16(16));
+// The lines both dialog forms share after their first line: styles, menu,
+// class and caption. Returns the position after the caption.
+std::uint64_t print_dialog_heading(const ByteView& data, std::uint64_t pos, std::uint32_t style,
+                                   std::uint32_t exstyle) {
     out().print("STYLE 0x%08X\n", style);
     if (exstyle != 0) out().print("EXSTYLE 0x%08X\n", exstyle);
-    std::uint64_t pos = 18;
     NameOrOrdinal menu = read_name_or_ordinal(data, &pos);
     NameOrOrdinal cls = read_name_or_ordinal(data, &pos);
     print_menu_and_class(menu, cls);
     std::u16string caption = read_utf16z(data, pos);
     pos = skip_utf16z(data, pos);
     if (!caption.empty()) out().print("CAPTION \"%s\"\n", escape_utf16(caption).c_str());
+    return pos;
+}
+
+void render_standard_dialog(const ResourceName& name, const ByteView& data) {
+    std::uint32_t style = data.u32(0);
+    std::uint32_t exstyle = data.u32(4);
+    std::uint16_t count = data.u16(8);
+    out().print("\n%s DIALOG %d, %d, %d, %d\n", name_text(name).c_str(), data.s16(10), data.s16(12),
+                data.s16(14), data.s16(16));
+    std::uint64_t pos = print_dialog_heading(data, 18, style, exstyle);
     if (style & kDialogFontBit) {
         std::uint16_t points = data.u16(pos);
         std::u16string face = read_utf16z(data, pos + 2);
@@ -218,15 +225,7 @@ void render_extended_dialog(const ResourceName& name, const ByteView& data) {
     std::uint16_t count = data.u16(16);
     out().print("\n%s DIALOGEX %d, %d, %d, %d, %u\n", name_text(name).c_str(), data.s16(18),
                 data.s16(20), data.s16(22), data.s16(24), help_id);
-    out().print("STYLE 0x%08X\n", style);
-    if (exstyle != 0) out().print("EXSTYLE 0x%08X\n", exstyle);
-    std::uint64_t pos = 26;
-    NameOrOrdinal menu = read_name_or_ordinal(data, &pos);
-    NameOrOrdinal cls = read_name_or_ordinal(data, &pos);
-    print_menu_and_class(menu, cls);
-    std::u16string caption = read_utf16z(data, pos);
-    pos = skip_utf16z(data, pos);
-    if (!caption.empty()) out().print("CAPTION \"%s\"\n", escape_utf16(caption).c_str());
+    std::uint64_t pos = print_dialog_heading(data, 26, style, exstyle);
     if (style & kDialogFontBit) {
         std::uint16_t points = data.u16(pos);
         std::uint16_t weight = data.u16(pos + 2);
