@@ -51,7 +51,9 @@ def main():
         ok = False
         print(f"exit code {run.returncode}, expected {want_exit}")
     if run.stderr:
-        sys.stdout.write("stderr:\n" + run.stderr.decode("utf-8", errors="replace"))
+        # Every message of the dumper belongs in its one output stream.
+        ok = False
+        sys.stdout.write("unexpected stderr:\n" + run.stderr.decode("utf-8", errors="replace"))
     return 0 if ok else 1
 
 
