@@ -37,7 +37,7 @@ struct Entry {
 
 // Active routines from the caller of XR_LOG outward. A caller that declared
 // no frame record still counts, under the name its signature gives.
-std::vector<Entry> active_routines(const std::source_location& caller) {
+std::vector<Entry> active_routines(const SourcePlace& caller) {
   std::vector<Entry> list;
   Frame* f = t_innermost;
   if (f && std::strcmp(f->function(), caller.function_name()) == 0) {
@@ -65,7 +65,7 @@ std::string text_mode(std::string_view s) {
 
 }  // namespace
 
-Frame::Frame(std::string_view name, std::source_location self)
+Frame::Frame(std::string_view name, SourcePlace self)
     : name_(XR_UPPER(name)), line_(self.line()), function_(self.function_name()),
       outer_(t_innermost) {
   t_innermost = this;
@@ -95,11 +95,11 @@ std::string XR_LOGSTRCERO(const Value& number, std::optional<int> width, std::op
   return XR_STRCERO(number, width, decimals);
 }
 
-int XR_LOGSTACKNUM(std::source_location caller) {
+int XR_LOGSTACKNUM(SourcePlace caller) {
   return static_cast<int>(active_routines(caller).size()) + 1;
 }
 
-std::vector<std::string> XR_LOGSTACKCHAR(std::source_location caller) {
+std::vector<std::string> XR_LOGSTACKCHAR(SourcePlace caller) {
   std::vector<std::string> out;
   for (const Entry& e : active_routines(caller)) {
     out.push_back(e.name + "(" + std::to_string(e.line) + ")");
@@ -129,7 +129,7 @@ int XR_LOGAUXILIAR(std::string_view text, int show_box) {
   return 1;
 }
 
-bool XR_LOG(const Value& value, bool show_box, bool with_stack, std::source_location caller) {
+bool XR_LOG(const Value& value, bool show_box, bool with_stack, SourcePlace caller) {
   const std::vector<Entry> routines = active_routines(caller);
   std::string text;
   if (with_stack) {

@@ -11,11 +11,11 @@
 //     frame.at(), XR_BAR();   // marks the line at which XR_FOO waits for XR_BAR
 //   }
 //
-// The line of the call into XR_LOG itself comes from std::source_location.
+// The line of the call into XR_LOG itself comes from the caller's SourcePlace.
 #pragma once
 
 #include <optional>
-#include <source_location>
+#include "xrlib/source_place.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,14 +28,14 @@ namespace xr {
 // line at which it is now.
 class Frame {
  public:
-  explicit Frame(std::string_view name, std::source_location self = std::source_location::current());
+  explicit Frame(std::string_view name, SourcePlace self = SourcePlace::current());
   ~Frame();
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
   // Records the line at which this routine is now (the default: the line of
   // the call to at()).
-  void at(std::source_location where = std::source_location::current()) { line_ = where.line(); }
+  void at(SourcePlace where = SourcePlace::current()) { line_ = where.line(); }
 
   const std::string& name() const { return name_; }
   unsigned line() const { return line_; }
@@ -53,7 +53,7 @@ class Frame {
 // puts the list of active routines before it when `with_stack`. True when the
 // line was written.
 bool XR_LOG(const Value& value, bool show_box = true, bool with_stack = false,
-            std::source_location caller = std::source_location::current());
+            SourcePlace caller = SourcePlace::current());
 
 // Writes one entry line (time stamp, blank, text) and shows the boxes;
 // 0 on success, 1 on failure. `show_box` is 1 or 0.
@@ -61,9 +61,9 @@ int XR_LOGAUXILIAR(std::string_view text, int show_box);
 
 // Number of active routines seen from XR_LOG (XR_LOG itself included) when
 // called from `caller`.
-int XR_LOGSTACKNUM(std::source_location caller = std::source_location::current());
+int XR_LOGSTACKNUM(SourcePlace caller = SourcePlace::current());
 // Entries "NAME(line)" from `caller` outward, up to and including MAIN.
-std::vector<std::string> XR_LOGSTACKCHAR(std::source_location caller = std::source_location::current());
+std::vector<std::string> XR_LOGSTACKCHAR(SourcePlace caller = SourcePlace::current());
 
 std::string XR_LOGTODOSTR(const Value& value);
 std::string XR_LOGSTRCERO(const Value& number, std::optional<int> width = {},
