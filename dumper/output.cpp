@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <cerrno>
 #include <cstring>
 #include <cstdio>
-#include <unistd.h>
 #include <vector>
 
 #include "dumper/messages.h"
+#include "platform/filemap.h"
+#include "platform/interrupt.h"
 
 namespace binspy {
 
@@ -33,11 +33,9 @@ volatile std::sig_atomic_t g_in_write = 0;
 
 void write_fully(int fd, const char* p, std::size_t n) {
     while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
+        std::ptrdiff_t w = xr::filemap::write_some(fd, p, n);
+        if (w == xr::filemap::kWriteInterrupted) continue;
+        if (w < 0) return;
         p += w;
         n -= static_cast<std::size_t>(w);
     }
@@ -67,7 +65,7 @@ void Output::finish_abort_if_parked() {
     if (g_abort.load() != kParked) return;
     emergency_flush();
     write_abort_line(fd_);
-    ::_exit(1);
+    xr::interrupt::end_process_now(1);
 }
 
 // Writes buffer_[written_, end), recording every partial write at once, so
@@ -76,7 +74,7 @@ void Output::write_out(std::size_t end) {
     while (written_ < end) {
         g_in_write = 1;
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        ssize_t w = ::write(fd_, buffer_ + written_, end - written_);
+        std::ptrdiff_t w = xr::filemap::write_some(fd_, buffer_ + written_, end - written_);
         if (w > 0) written_ = written_ + static_cast<std::size_t>(w);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         g_in_write = 0;
@@ -85,9 +83,9 @@ void Output::write_out(std::size_t end) {
         if (g_abort.load() == kRequested && g_abort.compare_exchange_strong(expected, kMainFinishes)) {
             write_fully(fd_, buffer_ + written_, used_ - written_);
             write_abort_line(fd_);
-            ::_exit(1);
+            xr::interrupt::end_process_now(1);
         }
-        if (w < 0 && errno != EINTR) {
+        if (w == xr::filemap::kWriteFailed) {
             written_ = end;  // a closed pipe or full disk: nothing sensible left to do with the text
             return;
         }

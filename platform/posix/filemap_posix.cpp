@@ -1,25 +1,17 @@
-// POSIX backend of the dumper's system services.
-#include "dumper/system.h"
+// POSIX backend of the filemap service.
+#include "platform/filemap.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-#include "dumper/messages.h"
-#include "dumper/output.h"
-
-namespace binspy::sys {
+namespace xr::filemap {
 
 namespace {
 
@@ -56,28 +48,6 @@ std::uint32_t not_found_number(const std::string& path) {
 }
 
 }  // namespace
-
-bool has_wildcards(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
-
-bool wildcard_match(const std::string& pattern, const std::string& name) {
-    // Iterative match with one back-tracking point for the last '*'.
-    std::size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++p, ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
 
 bool path_exists(const std::string& path) {
     struct stat st;
@@ -137,7 +107,7 @@ std::uint32_t unmap_file(Mapping& m) {
         m.size = 0;
     }
     if (m.fd >= 0) {
-        if (::close(m.fd) != 0) return number_of_errno(errno);
+        if (::close(static_cast<int>(m.fd)) != 0) return number_of_errno(errno);
         m.fd = -1;
     }
     return 0;
@@ -153,10 +123,6 @@ bool error_text(std::uint32_t number, std::string& text) {
     return false;
 }
 
-}  // namespace binspy::sys
-
-namespace binspy {
-
 void release_mapped_pages(const std::uint8_t* data, std::uint64_t size) {
     static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
@@ -166,64 +132,10 @@ void release_mapped_pages(const std::uint8_t* data, std::uint64_t size) {
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
-}  // namespace binspy
-
-namespace binspy::sys {
-
-// ---- console interrupt ------------------------------------------------------
-
-namespace {
-
-pthread_t g_main_thread;
-constexpr int kParkSignal = SIGUSR1;
-
-// Runs on the main thread when the interrupt thread signals it: either the
-// main thread stops here for good (so it prints nothing after the abort
-// line), or it was inside a write and finishes the abort itself.
-extern "C" void on_park_signal(int) {
-    if (Output::park_requested())
-        for (;;) ::pause();
+std::ptrdiff_t write_some(int fd, const void* data, std::size_t size) {
+    ssize_t w = ::write(fd, data, size);
+    if (w >= 0) return static_cast<std::ptrdiff_t>(w);
+    return errno == EINTR ? kWriteInterrupted : kWriteFailed;
 }
 
-void* interrupt_thread(void*) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    for (;;) {
-        int sig = 0;
-        if (::sigwait(&set, &sig) == 0 && Output::request_abort()) break;
-    }
-    ::pthread_kill(g_main_thread, kParkSignal);
-    for (;;) {
-        out().finish_abort_if_parked();  // returns only while the main thread is not parked
-        if (out().main_finishes_abort()) {
-            for (;;) ::pause();  // the main thread ends the process
-        }
-        timespec ts{0, 1000000};
-        ::nanosleep(&ts, nullptr);
-    }
-}
-
-}  // namespace
-
-bool install_interrupt_handler() {
-    g_main_thread = ::pthread_self();
-    struct sigaction sa {};
-    sa.sa_handler = on_park_signal;
-    sigfillset(&sa.sa_mask);
-    if (::sigaction(kParkSignal, &sa, nullptr) != 0) return false;
-    // Block the interrupt signals here; the new thread inherits the mask and
-    // takes them with sigwait, so no handler ever runs inside a dump.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return false;
-    pthread_t t;
-    if (::pthread_create(&t, nullptr, interrupt_thread, nullptr) != 0) return false;
-    ::pthread_detach(t);
-    return true;
-}
-
-}  // namespace binspy::sys
+}  // namespace xr::filemap
