@@ -117,36 +117,32 @@ std::string XR_WORDINS(std::string_view text, std::string_view word, long n) {
   return out;
 }
 
-long XR_WORDPOS(std::string_view word, std::string_view text) {
-  std::string_view w = trim_view(word);
-  if (w.empty()) return 0;
+namespace {
+// Number (1-based) of the first word of text that the test accepts, 0 if none.
+template <class Test>
+long first_word_where(std::string_view text, Test accepts) {
   long i = 0;
   long found = 0;
   scan(trim_view(text), [&](std::string_view each, std::string_view) {
     ++i;
-    if (each == w) {
-      found = i;
-      return false;
-    }
-    return true;
+    if (!accepts(each)) return true;
+    found = i;
+    return false;
   });
   return found;
+}
+}  // namespace
+
+long XR_WORDPOS(std::string_view word, std::string_view text) {
+  std::string_view w = trim_view(word);
+  if (w.empty()) return 0;
+  return first_word_where(text, [&](std::string_view each) { return each == w; });
 }
 
 long XR_WORDSTRPOS(std::string_view prefix, std::string_view text) {
   std::string_view p = trim_view(prefix);
   if (p.empty()) return 0;
-  long i = 0;
-  long found = 0;
-  scan(trim_view(text), [&](std::string_view each, std::string_view) {
-    ++i;
-    if (each.substr(0, p.size()) == p) {
-      found = i;
-      return false;
-    }
-    return true;
-  });
-  return found;
+  return first_word_where(text, [&](std::string_view each) { return each.substr(0, p.size()) == p; });
 }
 
 }  // namespace xr
