@@ -55,9 +55,12 @@ def main():
         print("llvm-rc-14 is not installed; skipped")
         return 77
     with tempfile.TemporaryDirectory() as tmp:
+        # llvm-rc reads any argument that begins with '/' as an option (a checkout
+        # under "/c..." would read as the code-page switch), so it only ever sees
+        # names relative to the temporary folder.
+        shutil.copy(os.path.join(HERE, "resources_roundtrip.rc"), os.path.join(tmp, "source.rc"))
         first = os.path.join(tmp, "first.res")
-        subprocess.run([rc, "-no-preprocess", "/FO", first, os.path.join(HERE, "resources_roundtrip.rc")],
-                       check=True)
+        subprocess.run([rc, "-no-preprocess", "/FO", "first.res", "source.rc"], cwd=tmp, check=True)
         dump = subprocess.run([binspy, first], check=True, capture_output=True).stdout.decode("utf-8")
         lines = dump.split("\n")
         # The dump's own lines before the first resource: "Dump of" and "File type".
@@ -66,7 +69,8 @@ def main():
         with open(script_path, "w", encoding="utf-8") as f:
             f.write("LANGUAGE 9, 1\n" + script)
         second = os.path.join(tmp, "second.res")
-        made = subprocess.run([rc, "-no-preprocess", "/FO", second, script_path], capture_output=True)
+        made = subprocess.run([rc, "-no-preprocess", "/FO", "second.res", "rendered.rc"], cwd=tmp,
+                              capture_output=True)
         if made.returncode != 0:
             sys.stdout.write(made.stdout.decode() + made.stderr.decode() + "\nrendered script:\n" + script)
             return 1
