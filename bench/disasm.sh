@@ -20,7 +20,8 @@ if [ ! -f "$image" ]; then
     python3 "$root/bench/disasm_gen.py" "$functions" > "$work/big.c"
     clang-14 --target=i686-pc-windows-msvc -O2 -w -fno-asynchronous-unwind-tables -fno-stack-protector \
         -c "$work/big.c" -o "$work/big.obj"
-    lld-link /nologo /brepro /dll /noentry /nodefaultlib /machine:x86 "$work/big.obj" /out:"$image"
+    # lld-link reads a leading '/' as a switch, so it gets names relative to the work folder.
+    (cd "$work" && lld-link /nologo /brepro /dll /noentry /nodefaultlib /machine:x86 big.obj /out:"big$functions.dll")
 fi
 text_size=$(llvm-readobj-14 --sections "$image" | awk '/Name: .text/{t=1} t&&/RawDataSize/{print $2; exit}')
 echo "image: $image (.text raw size $text_size bytes)"
