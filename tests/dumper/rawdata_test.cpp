@@ -12,35 +12,14 @@
 #include "dumper/options.h"
 #include "dumper/output.h"
 #include "dumper/rawdata.h"
+#include "tests/dumper/byte_builder.h"
 
 namespace binspy {
 namespace {
 
-// A little-endian byte buffer with typed appends.
-struct Bytes {
-    std::vector<std::uint8_t> b;
-    Bytes& u8(std::uint8_t v) { b.push_back(v); return *this; }
-    Bytes& u16(std::uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
-    Bytes& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-    Bytes& text(const char* s, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) b.push_back(i < std::strlen(s) ? std::uint8_t(s[i]) : 0);
-        return *this;
-    }
-    Bytes& symbol(const char* name8, std::uint32_t value, std::int16_t section) {
-        return text(name8, 8).u32(value).u16(std::uint16_t(section)).u16(0).u8(2).u8(0);
-    }
-    ByteView view() const { return {b.data(), b.size()}; }
-};
+using testing::Bytes;
 
-// Captures what a block of dumping code prints.
-template <class F> std::string printed(F&& f) {
-    std::string text;
-    out().capture(&text);
-    f();
-    out().flush();
-    out().to_fd(1);
-    return text;
-}
+template <class F> std::string printed(F&& f) { return testing::captured_output(f); }
 
 class RawDataTest : public ::testing::Test {
 protected:
