@@ -93,7 +93,8 @@ void dump_raw_data(const DumpContext& ctx, std::uint64_t data, std::uint32_t siz
         std::uint32_t to_block_end = (16 - end_addr % 16) % 16;
         for (std::uint32_t step = 0; step < to_block_end; step += unit) line += blank_cell;
         line.append((address + static_cast<std::uint32_t>(start)) % 16, ' ');
-        for (std::uint64_t k = start; k < end; ++k) {
+        // The characters stop at the section's end, like the cells.
+        for (std::uint64_t k = start; k < end && k < size; ++k) {
             std::uint8_t b = file.u8(data + k);
             line.push_back(b >= 0x20 && b <= 0x7E ? static_cast<char>(b) : '.');
         }
@@ -138,6 +139,19 @@ void dump_raw_data(const DumpContext& ctx, std::uint64_t data, std::uint32_t siz
                 line += symbol_name(ctx, ctx.symbol(ctx.relocation(r->index).symbol_index));
                 pos += 4;
                 after_reloc = true;
+                continue;
+            }
+            if (size - pos < unit) {
+                // The last item of a section whose size is no multiple of the
+                // unit: only its bytes inside the section are shown, as the
+                // low-order digits of the value; the digits of the bytes that
+                // belong to whatever follows (or lie past the end of the file)
+                // stay blank.
+                const unsigned have = static_cast<unsigned>(size - pos);
+                line.append(2 * (unit - have), ' ');
+                for (unsigned k = have; k-- > 0;) append_hex(line, file.u8(data + pos + k), 2);
+                line.push_back(' ');
+                pos += unit;
                 continue;
             }
             switch (unit) {

@@ -138,6 +138,14 @@ TEST_F(RawDataTest, LinesCellsAndCharacterColumn) {
          "\nRAW DATA #1\n"
          "[00400FFE]                                           41 42               AB\n"
          "[00401000] 43                                              C\n"},
+        // A last item cut by the section's end shows only the section's bytes
+        // (here also the file's last bytes) as its low-order digits.
+        {5, 0, 4,
+         "\nRAW DATA #1\n"
+         "[00000000] 44434241       45                   ABCDE\n"},
+        {3, 0x1001, 2,
+         "\nRAW DATA #1\n"
+         "[00001001]      4241   43                                ABC\n"},
         {0, 0, 1, "\nRAW DATA #1\n"},
         {5, 0, 0, ""},
     };
