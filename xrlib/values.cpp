@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "xrlib/words.h"
 
@@ -18,22 +20,69 @@ std::string upper_copy(std::string_view s) {
   return out;
 }
 
+// |value| rounded to `decimals` places as a count of 10^-decimals units, in
+// decimal digits without leading zeros ("1.005", 2 -> "101"). Halves round
+// away from zero, as the library's callers expect of money and time figures.
+// The rounding works on the 15 significant digits the value reads as, not on
+// its binary approximation: 1.005 is stored a hair below 1.005, and rounding
+// that would give 1.00 where everyone reading the figure expects 1.01.
+std::string rounded_units(double magnitude, int decimals) {
+  char sci[40];
+  std::snprintf(sci, sizeof sci, "%.14e", magnitude);  // d.dddddddddddddde+x
+  std::string digits(1, sci[0]);
+  digits.append(sci + 2, 14);
+  const long exponent = std::strtol(std::strchr(sci, 'e') + 1, nullptr, 10);
+  const long keep = exponent + decimals + 1;  // digits worth at least one unit
+  std::string units;
+  if (keep < 0) return "0";
+  if (keep > 15) {
+    // The last place kept lies beyond those 15 digits: every digit of the
+    // value is written, rounded in binary (printf alone would round halves
+    // to even).
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = std::round(magnitude * scale);
+    const double rounded = std::isfinite(scaled) ? scaled / scale : magnitude;
+    const int len = std::snprintf(nullptr, 0, "%.*f", decimals, rounded);
+    units.resize(static_cast<size_t>(len) + 1);
+    std::snprintf(units.data(), units.size(), "%.*f", decimals, rounded);
+    units.resize(static_cast<size_t>(len));
+    std::erase(units, '.');
+  } else {
+    units = digits.substr(0, static_cast<size_t>(keep));
+    if (keep < 15 && digits[static_cast<size_t>(keep)] >= '5') {
+      size_t i = units.size();
+      while (i > 0 && units[i - 1] == '9') units[--i] = '0';
+      if (i == 0)
+        units.insert(units.begin(), '1');
+      else
+        ++units[i - 1];
+    }
+  }
+  const size_t first = units.find_first_not_of('0');
+  return first == std::string::npos ? "0" : units.substr(first);
+}
+
 }  // namespace
 
 std::string XRSTRNUM(double value, int width, int decimals) {
   if (width < 1) return {};
   if (decimals < 0) decimals = 0;
-  if (!std::isfinite(value)) return std::string(static_cast<size_t>(width), '*');
-  // Halves round away from zero, as the library's callers expect of money
-  // and time figures; printf alone would round them to even.
-  const double scale = std::pow(10.0, decimals);
-  double rounded = std::round(value * scale) / scale;
-  if (rounded == 0) rounded = 0;  // no "-0"
-  char buf[400];
-  int len = std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
-  if (len < 0 || len >= static_cast<int>(sizeof buf) || len > width)
-    return std::string(static_cast<size_t>(width), '*');
-  return std::string(static_cast<size_t>(width - len), ' ') + buf;
+  const std::string stars(static_cast<size_t>(width), '*');
+  // With decimals the shortest text is "0." and the decimals.
+  if (!std::isfinite(value) || (decimals > 0 && decimals > width - 2)) return stars;
+  std::string units = rounded_units(std::fabs(value), decimals);
+  std::string text = value < 0 && units != "0" ? "-" : "";  // no "-0"
+  if (decimals > 0) {
+    if (units.size() <= static_cast<size_t>(decimals))
+      units.insert(0, static_cast<size_t>(decimals) + 1 - units.size(), '0');
+    text += units.substr(0, units.size() - static_cast<size_t>(decimals));
+    text += '.';
+    text += units.substr(units.size() - static_cast<size_t>(decimals));
+  } else {
+    text += units;
+  }
+  if (text.size() > static_cast<size_t>(width)) return stars;
+  return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
 }
 
 std::string XRSTRNUM(double value, int decimals) {
@@ -98,6 +147,8 @@ std::string XR_UPPER(std::string_view text) {
   for (char& c : out) c = upper_ascii(c);
   return out;
 }
+
+std::string XRPLAINUPPER(std::string_view text) { return upper_copy(text); }
 
 Value XR_UPPER(const Value& value) {
   if (value.is_number()) return value;
@@ -199,6 +250,7 @@ unsigned long long XR_SYNCHSAFE(std::string_view bytes) {
 std::string XR_D2H(double number) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
+  if (!std::isfinite(number)) return out;  // no digits to take from infinity
   while (number > 0) {
     double digit = std::fmod(number, 16.0);
     out.insert(out.begin(), kDigits[static_cast<int>(digit)]);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace xr {
 namespace {
 
@@ -43,6 +45,12 @@ TEST(StrCero, WidthsDecimalsAndOverflow) {
       {Value::number(-0.4), 3, {}, "000"},        // no negative zero
       {Value::number(9.996, 2), 5, 2, "10.00"},
       {Value::number(99.996, 2), 5, 2, "*****"},  // rounding pushes it out of the field
+      // Halves as the figure reads, though 1.005 and 0.285 are stored a hair below.
+      {Value::number(1.005, 2), 4, 2, "1.01"},
+      {Value::number(-1.005, 2), 5, 2, "-1.01"},
+      {Value::number(0.285, 2), 4, 2, "0.29"},
+      {Value::number(1e15 + 0.5), 17, {}, "01000000000000001"},  // past 15 digits too
+      {Value::number(1e300), 14, 10, "**************"},          // no "inf"
       {Value("12"), 4, {}, ""},                   // not a number
   };
   for (const auto& c : cases) EXPECT_EQ(XR_STRCERO(c.n, c.width, c.dec), c.out) << c.out;
@@ -117,7 +125,8 @@ TEST(Bits, Synchsafe) {
 }
 
 TEST(Bases, HexDecimalBinary) {
-  struct { double n; const char* hex; } d2h[] = {{255, "FF"}, {0, ""}, {-4, ""}, {16, "10"}, {4096, "1000"}};
+  struct { double n; const char* hex; } d2h[] = {{255, "FF"}, {0, ""}, {-4, ""}, {16, "10"}, {4096, "1000"},
+                                           {HUGE_VAL, ""}, {NAN, ""}};
   for (const auto& c : d2h) EXPECT_EQ(XR_D2H(c.n), c.hex) << c.n;
   struct { const char* hex; double n; } h2d[] = {{" 1F ", 31}, {"ff", -17}, {"10", 16}, {"", 0}, {"G", -1}};
   for (const auto& c : h2d) EXPECT_DOUBLE_EQ(XR_H2D(c.hex), c.n) << c.hex;
