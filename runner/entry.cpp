@@ -9,7 +9,7 @@
 namespace xr::runner {
 namespace {
 
-std::string upper(std::string_view s) { return XR_UPPER(s); }
+std::string upper(std::string_view s) { return XRPLAINUPPER(s); }
 
 // Expands tabs to blanks up to the next multiple of 4 columns.
 std::string expand_tabs(std::string_view line) {

@@ -96,7 +96,7 @@ bool XRICHECKCOMPILER(const std::vector<BaseVersion>& base, const std::vector<st
   std::string xhb_base, xhb_desc;  // kept apart; nothing compares with them
   for (const BaseVersion& entry : base) {
     const std::string word = XR_WORD(entry.identity, 1);
-    const std::string product = XR_UPPER(std::string_view(word));
+    const std::string product = XRPLAINUPPER(word);
     const std::string version = XR_WORD(entry.identity, 2);
     if (product == "HB") {
       compiler_base = XRIVERSIONKEY(version, ".-");
@@ -167,7 +167,7 @@ bool XRICHECKCOMPILER(const std::vector<BaseVersion>& base, const std::vector<st
 
   for (const std::string& identity : exclude) {
     const std::string word = XR_WORD(identity, 1);
-    const std::string product = XR_UPPER(std::string_view(word));
+    const std::string product = XRPLAINUPPER(word);
     const std::string key = XRIVERSIONKEY(XR_WORD(identity, 2), ".");
     if (product == "HB" || product == "XHB") {
       if (key == compiler_key) {

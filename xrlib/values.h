@@ -25,6 +25,10 @@ Value XR_UPPER(const Value& value);
 std::string XR_UPPER(std::string_view text);
 inline std::string XR_UPPER(const std::string& text) { return XR_UPPER(std::string_view(text)); }
 inline std::string XR_UPPER(const char* text) { return XR_UPPER(std::string_view(text)); }
+// Plain upper case: the letters a-z only, every other byte as it is. Keywords
+// and product words are compared in this form; XR_UPPER would also let an
+// accented letter pass for its plain one ("-VERSI\xD3N" for "-VERSION").
+std::string XRPLAINUPPER(std::string_view text);
 std::string XR_LOWER(std::string_view text);
 std::string XR_STRTRAN(std::optional<std::string_view> text, std::string_view search,
                        std::string_view replacement, long start = 0, long count = 0);

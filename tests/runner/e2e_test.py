@@ -99,7 +99,7 @@ class Entry(RunnerCase):
             os.remove(self.path("XR_Run.version"))
 
     def test_short_or_foreign_first_word_is_refused(self):
-        for args in (["-V"], ["VR", "x"], ["XVRX", "x"]):
+        for args in (["-V"], ["VR", "x"], ["XVRX", "x"], [b"-versi\xf3n"]):
             r = self.run_xr(*args)
             self.assertEqual(r.returncode, 1, args)
             self.assert_box(r, "XR_Run 999E: Running out System")

@@ -66,7 +66,8 @@ TEST(ParameterFile, KeysValuesAndLastLineWins) {
   EXPECT_EQ(p.control, "c.ctl");
   EXPECT_EQ(p.mode, "MAXIMIZE");
   EXPECT_EQ(p.default_path, "");
-  const Parameters none = read_parameters("COMMANDS x\r\nCONTROLX y\r\n");
+  // Keys are upper-cased plainly: an accented letter does not pass for its plain one.
+  const Parameters none = read_parameters("COMMANDS x\r\nCONTROLX y\r\nCOMM\xC1ND z\r\ncontr\xF3l w\r\n");
   EXPECT_FALSE(none.command.has_value());
   EXPECT_FALSE(none.control.has_value());
 }

@@ -146,10 +146,18 @@ TEST_F(Identity, MiniGuiFamiliesTakeTheirVersionFromTheirOwnWords) {
 }
 
 TEST_F(Identity, InvalidBaseEntryIsReportedBeforeAnythingElse) {
-  EXPECT_FALSE(check({{"HB1 1.0", "c"}}, "!"));
-  ASSERT_EQ(boxes().size(), 1u);
-  EXPECT_EQ(boxes()[0].kind, toolkit::BoxKind::Stop);
-  EXPECT_EQ(boxes()[0].text, "Invalid Base Version: HB1 (HB1 1.0)\r\nValid Versions: HB xHB HMG EMG OOHG");
+  struct Case { const char* identity; const char* word; } cases[] = {
+      {"HB1 1.0", "HB1"},
+      {"\xC9MG 2.3.0", "\xC9MG"},  // an accented letter is no plain one
+  };
+  for (const auto& c : cases) {
+    rec_.boxes.clear();
+    EXPECT_FALSE(check({{c.identity, "c"}}, "!"));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].kind, toolkit::BoxKind::Stop);
+    EXPECT_EQ(boxes()[0].text, std::string("Invalid Base Version: ") + c.word + " (" + c.identity +
+                                   ")\r\nValid Versions: HB xHB HMG EMG OOHG");
+  }
   EXPECT_EQ(log(), "");
 }
 
