@@ -139,15 +139,25 @@ ProcessResult run_and_wait(std::string_view command_line, Streams streams, int /
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   }
+  // A caller that started us with SIGCHLD ignored would have the system reap
+  // the command by itself, and its exit code would be lost to waitpid. The
+  // default disposition holds for the start and the wait (the command gets it
+  // too); the caller's is put back afterwards.
+  struct sigaction child_default {}, child_before {};
+  child_default.sa_handler = SIG_DFL;
+  ::sigemptyset(&child_default.sa_mask);
+  ::sigaction(SIGCHLD, &child_default, &child_before);
+
   pid_t pid = 0;
   int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return result;
-
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return result;
+  bool waited = rc == 0;
+  while (waited && ::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) waited = false;
   }
+  ::sigaction(SIGCHLD, &child_before, nullptr);
+  if (!waited) return result;
   result.started = true;
   if (WIFEXITED(status))
     result.status = WEXITSTATUS(status);

@@ -5,6 +5,7 @@ holds. The command it runs is a small probe that reports what it saw."""
 import fcntl
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -308,6 +309,16 @@ class RunCycle(RunnerCase):
             r = self.run_xr("VRX", "job.par")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertTrue(os.path.exists(self.out))
+
+    def test_exit_code_is_kept_when_started_with_sigchld_ignored(self):
+        self.touch(self.ctl)
+        command = self.probe_command(9)
+        self.write_params(["COMMAND " + command, "CONTROL " + self.ctl])
+        r = subprocess.run([XR_RUN, "VRX", "job.par"], cwd=self.dir, capture_output=True,
+                           stdin=subprocess.DEVNULL, timeout=60,
+                           preexec_fn=lambda: signal.signal(signal.SIGCHLD, signal.SIG_IGN))
+        self.assertEqual(r.returncode, 1)
+        self.assert_box(r, "XR_Run 333: Error Running: %s\nCode: 0000000009" % command)
 
     def test_arguments_are_split_by_windows_rules_without_a_shell(self):
         self.touch(self.ctl)
