@@ -1,10 +1,14 @@
-// Differential test of the x86 decoder's instruction lengths against
-// capstone, over every table entry the decoder covers, each with a set of
-// representative ModRM/SIB/displacement forms. Text is not compared (the
-// syntaxes differ) except for mnemonics both spell alike.
+// Differential tests of the x86 decoder against capstone, over every table
+// entry the decoder covers, each with a set of representative
+// ModRM/SIB/displacement forms: the instruction lengths, and the mnemonics and
+// operand text once both syntaxes are brought to one spelling (numbers as
+// values, no blanks, no memory-size words).
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -150,9 +154,337 @@ TEST(X86CapstoneDiff, LengthsAgree) {
     EXPECT_GT(compared, 10000u);
 }
 
+// --- Operand text ---------------------------------------------------------
+
+// One spelling for both sides: blanks and "<size> ptr " dropped, every number
+// as "#" and its value in hexadecimal, displacements as "+" and the value
+// modulo 2^32, a leading "+" in brackets and on an immediate folded in.
+struct Spelled {
+    std::string mnemonic;
+    std::vector<std::string> operands;
+};
+
+bool is_hex_upper(char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'); }
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '(' || c == ')'; }
+
+std::string number_token(std::uint64_t v) {
+    char t[24];
+    std::snprintf(t, sizeof t, "#%llX", static_cast<unsigned long long>(v & 0xFFFFFFFFu));
+    return t;
+}
+
+// Numbers of this decoder: runs of upper-case hexadecimal digits standing
+// alone (register names are lower case: mm0, st(1), cr3 keep their digits).
+std::string numbers_ours(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        if (is_hex_upper(s[i]) && (i == 0 || !is_word_char(s[i - 1]))) {
+            std::size_t j = i;
+            while (j < s.size() && is_hex_upper(s[j])) ++j;
+            if (j == s.size() || !is_word_char(s[j])) {
+                out += number_token(std::stoull(s.substr(i, j - i), nullptr, 16));
+                i = j;
+                continue;
+            }
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+// Numbers of capstone: "0x" hexadecimal, or decimal standing alone.
+std::string numbers_capstone(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        if (std::isdigit(static_cast<unsigned char>(s[i])) && (i == 0 || !is_word_char(s[i - 1]))) {
+            std::size_t j = i;
+            std::uint64_t v;
+            if (s.compare(i, 2, "0x") == 0) {
+                j = i + 2;
+                while (j < s.size() && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
+                v = std::stoull(s.substr(i + 2, j - i - 2), nullptr, 16);
+            } else {
+                while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+                v = std::stoull(s.substr(i, j - i));
+            }
+            if (j == s.size() || !is_word_char(s[j])) {
+                out += number_token(v);
+                i = j;
+                continue;
+            }
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+// "+#v" and "-#v" become "+#" of the value modulo 2^32; a "+" right after "["
+// or at the start of the operand goes.
+std::string fold_signs(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        if ((s[i] == '+' || s[i] == '-') && i + 1 < s.size() && s[i + 1] == '#') {
+            std::size_t j = i + 2;
+            while (j < s.size() && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
+            std::uint64_t v = std::stoull(s.substr(i + 2, j - i - 2), nullptr, 16);
+            if (s[i] == '-') v = 0 - v;
+            if (!out.empty() && out.back() != '[') out += '+';
+            out += number_token(v);
+            i = j;
+            continue;
+        }
+        if (s[i] == '+' && (out.empty() || out.back() == '[')) {
+            ++i;
+            continue;
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+std::string spell_operand(std::string op, bool ours) {
+    const std::size_t ptr = op.find(" ptr ");
+    if (ptr != std::string::npos) op.erase(0, ptr + 5);
+    std::string compact;
+    for (char c : op)
+        if (c != ' ') compact += c;
+    return fold_signs(ours ? numbers_ours(compact) : numbers_capstone(compact));
+}
+
+std::vector<std::string> split_operands(const std::string& s, const char* separator) {
+    std::vector<std::string> out;
+    if (s.find_first_not_of(' ') == std::string::npos) return out;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t next = s.find(separator, at);
+        out.push_back(s.substr(at, next - at));
+        if (next == std::string::npos) break;
+        at = next + std::strlen(separator);
+    }
+    return out;
+}
+
+Spelled spell_ours(const std::string& text) {
+    Spelled r;
+    const std::size_t end = text.find(' ');
+    r.mnemonic = text.substr(0, end);
+    const std::size_t ops = end == std::string::npos ? end : text.find_first_not_of(' ', end);
+    if (ops != std::string::npos)
+        for (const std::string& op : split_operands(text.substr(ops), ",")) r.operands.push_back(spell_operand(op, true));
+    return r;
+}
+
+Spelled spell_capstone(const std::string& mnemonic, const std::string& op_str) {
+    // Capstone's own names for what this decoder calls otherwise.
+    static const std::map<std::string, std::string> kNames = {
+        {"pushal", "pushad"}, {"popal", "popad"}, {"pushaw", "pusha"}, {"popaw", "popa"},
+        {"pushfw", "pushf"},  {"popfw", "popf"},  {"xlatb", "xlat"},   {"iretd", "iret"},
+        {"lcall", "call"},    {"ljmp", "jmp"},    {"fcompi", "fcomip"}, {"fucompi", "fucomip"},
+        {"cmpxchg8b", "cmpxch8b"},
+    };
+    Spelled r;
+    const auto it = kNames.find(mnemonic);
+    r.mnemonic = it == kNames.end() ? mnemonic : it->second;
+    std::string ops = op_str;
+    // A far pointer "seg:off" is two numbers here.
+    if (ops.rfind("0x", 0) == 0 || (!ops.empty() && std::isdigit(static_cast<unsigned char>(ops[0])))) {
+        const std::size_t colon = ops.find(':');
+        if (colon != std::string::npos) ops[colon] = ',';
+    }
+    for (const std::string& op : split_operands(ops, ",")) {
+        std::string o = spell_operand(op, false);
+        // capstone names the default data segment of an absolute address
+        if (o.rfind("ds:", 0) == 0) o.erase(0, 3);
+        r.operands.push_back(o);
+    }
+    return r;
+}
+
+std::uint32_t sign_extend(std::uint32_t v, int bits) {
+    const std::uint32_t m = (1u << bits) - 1, top = 1u << (bits - 1);
+    v &= m;
+    return (v & top) ? v | ~m : v;
+}
+
+// Two numbers agree when equal, or when one is the other sign-extended from 8
+// or 16 bits (sIb, 16-bit immediates and branch targets).
+bool same_number(std::uint32_t a, std::uint32_t b) {
+    if (a == b) return true;
+    for (int bits : {8, 16}) {
+        const std::uint32_t m = (1u << bits) - 1;
+        auto plain_or_extended = [&](std::uint32_t x) { return x <= m || x == sign_extend(x, bits) || x == (sign_extend(x, bits) & 0xFFFF); };
+        if ((a & m) == (b & m) && plain_or_extended(a) && plain_or_extended(b)) return true;
+    }
+    return false;
+}
+
+bool same_operand(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] == '#' && b[j] == '#') {
+            std::size_t ie = i + 1, je = j + 1;
+            while (ie < a.size() && std::isxdigit(static_cast<unsigned char>(a[ie]))) ++ie;
+            while (je < b.size() && std::isxdigit(static_cast<unsigned char>(b[je]))) ++je;
+            if (!same_number(std::uint32_t(std::stoul(a.substr(i + 1, ie - i - 1), nullptr, 16)),
+                             std::uint32_t(std::stoul(b.substr(j + 1, je - j - 1), nullptr, 16))))
+                return false;
+            i = ie;
+            j = je;
+        } else if (a[i++] != b[j++]) {
+            return false;
+        }
+    }
+    return i == a.size() && j == b.size();
+}
+
+// Rows whose text this decoder spells otherwise by design, keyed by variant
+// and opcode (and reg for groups, -1 for every reg; register forms only where
+// later extensions gave them names of their own). The rows of the plain 0F
+// table stand for the rows the prefixed tables repeat.
+struct Deliberate {
+    const char* variant;
+    int opcode;
+    int reg;
+    const char* why;
+    bool register_form_only = false;
+};
+const Deliberate kDeliberate[] = {
+    {"one-byte", 0x6C, -1, "string operands print nothing; port as [dx]"},
+    {"one-byte", 0x6D, -1, "string operands print nothing; port as [dx]"},
+    {"one-byte", 0x6E, -1, "outs without the size letter"},
+    {"one-byte", 0x6F, -1, "outs without the size letter"},
+    {"one-byte", 0xA4, -1, "string operands print nothing"}, {"one-byte", 0xA5, -1, "string operands print nothing"},
+    {"one-byte", 0xA6, -1, "string operands print nothing"}, {"one-byte", 0xA7, -1, "string operands print nothing"},
+    {"one-byte", 0xAA, -1, "string operands print nothing"}, {"one-byte", 0xAB, -1, "string operands print nothing"},
+    {"one-byte", 0xAC, -1, "string operands print nothing"}, {"one-byte", 0xAD, -1, "string operands print nothing"},
+    {"one-byte", 0xAE, -1, "string operands print nothing"}, {"one-byte", 0xAF, -1, "string operands print nothing"},
+    {"one-byte", 0xEC, -1, "port as [dx]"}, {"one-byte", 0xED, -1, "port as [dx]"},
+    {"one-byte", 0xEE, -1, "port as [dx]"}, {"one-byte", 0xEF, -1, "port as [dx]"},
+    {"one-byte", 0x91, -1, "xchg reg,eAX order"}, {"one-byte", 0x92, -1, "xchg reg,eAX order"},
+    {"one-byte", 0x93, -1, "xchg reg,eAX order"}, {"one-byte", 0x94, -1, "xchg reg,eAX order"},
+    {"one-byte", 0x95, -1, "xchg reg,eAX order"}, {"one-byte", 0x96, -1, "xchg reg,eAX order"},
+    {"one-byte", 0x97, -1, "xchg reg,eAX order"},
+    {"one-byte", 0x8C, -1, "segment moves name a 16-bit register"},
+    {"one-byte", 0x8E, -1, "segment moves name a 16-bit register"},
+    {"one-byte", 0xC4, -1, "capstone writes a bare ptr"}, {"one-byte", 0xC5, -1, "capstone writes a bare ptr"},
+    {"one-byte", 0xC0, 6, "no sal alias"}, {"one-byte", 0xC1, 6, "no sal alias"}, {"one-byte", 0xD0, 6, "no sal alias"},
+    {"one-byte", 0xD1, 6, "no sal alias"}, {"one-byte", 0xD2, 6, "no sal alias"}, {"one-byte", 0xD3, 6, "no sal alias"},
+    {"one-byte", 0xD8, -1, "x87 register forms name st(0) too"},
+    {"one-byte", 0xDB, -1, "x87 register forms name st(0) too"},
+    {"one-byte", 0xDE, -1, "x87 register forms name st(0) too"},
+    {"one-byte", 0xDF, -1, "x87 register forms name st(0) too"},
+    {"one-byte", 0xF6, 1, "test has no /1 alias"}, {"one-byte", 0xF7, 1, "test has no /1 alias"},
+    {"one-byte", 0xC6, 7, "later extensions: xabort", true}, {"one-byte", 0xC7, 7, "later extensions: xbegin", true},
+    {"0F", 0x00, 0, "sldt of a register names a word register"},
+    {"0F", 0x01, 4, "smsw of a register names a word register"},
+    {"0F", 0x02, -1, "lar reads E.w"}, {"0F", 0x03, -1, "lsl reads E.w"},
+    {"0F", 0x0D, -1, "every reg of 0F 0D is prefetch"},
+    {"0F", 0x01, 0, "later extensions: vmcall and others", true},
+    {"0F", 0x01, 2, "later extensions: xgetbv and others", true},
+    {"0F", 0x01, 3, "later extensions: vmrun and others", true},
+    {"0F", 0x01, 7, "later extensions: swapgs, rdtscp", true},
+    {"0F", 0x12, -1, "0F 12 is movhlps also with a memory operand"},
+    {"0F", 0x16, -1, "0F 16 is movhps also with a register operand"},
+    {"0F", 0xB2, -1, "capstone writes a bare ptr"}, {"0F", 0xB4, -1, "capstone writes a bare ptr"},
+    {"0F", 0xB5, -1, "capstone writes a bare ptr"},
+    {"0F", 0xC2, -1, "capstone names the compare predicate"},
+    {"66 0F", 0x12, -1, "register form through E.q"}, {"66 0F", 0x16, -1, "register form through E.q"},
+    {"66 0F", 0xC2, -1, "capstone names the compare predicate"},
+    {"66 0F", 0xAE, 7, "later extensions gave 66 0F AE /7 a name"},
+    {"F2 0F", 0xC2, -1, "capstone names the compare predicate"},
+    {"F3 0F", 0xC2, -1, "capstone names the compare predicate"},
+    {"F3 0F", 0xBC, -1, "later extensions gave F3 0F BC a name"},
+    {"F3 0F", 0xBD, -1, "later extensions gave F3 0F BD a name"},
+};
+
+// The forms of the length test, plus register forms of other rm values (x87
+// register groups, register sets) and negative displacements.
+std::vector<Form> text_forms() {
+    std::vector<Form> forms = kForms;
+    for (std::uint8_t rm : {0, 2, 3, 4, 5, 6, 7}) forms.push_back({3, rm, {}});
+    forms.push_back({1, 5, {0x80}});
+    forms.push_back({2, 7, {0x00, 0xFF, 0xFF, 0xFF}});
+    return forms;
+}
+
+bool deliberate(const std::string& variant, int opcode, int reg, bool register_form) {
+    const std::string base = variant == "66 one-byte" ? "one-byte" : variant;
+    for (const Deliberate& d : kDeliberate)
+        if ((base == d.variant || (variant.find("0F") != std::string::npos && std::string(d.variant) == "0F")) &&
+            d.opcode == opcode && (d.reg < 0 || d.reg == reg) && (!d.register_form_only || register_form))
+            return true;
+    return false;
+}
+
+TEST(X86CapstoneDiff, OperandTextAgrees) {
+    csh handle;
+    ASSERT_EQ(cs_open(CS_ARCH_X86, CS_MODE_32, &handle), CS_ERR_OK);
+    cs_option(handle, CS_OPT_UNSIGNED, CS_OPT_ON);
+    cs_insn* insn = nullptr;
+
+    const Variant variants[] = {
+        {"one-byte", {}, false},     {"66 one-byte", {0x66}, false}, {"0F", {0x0F}, true},
+        {"66 0F", {0x66, 0x0F}, true}, {"F2 0F", {0xF2, 0x0F}, true}, {"F3 0F", {0xF3, 0x0F}, true},
+    };
+    // Two fillers: small positive and negative immediates and displacements.
+    const std::vector<std::uint8_t> fillers[] = {
+        {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x12, 0x34, 0x56, 0x78, 0x12},
+        {0x80, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0x9F, 0x34, 0x56, 0x78, 0x12},
+    };
+    constexpr std::uint32_t kPc = 0x1000;
+    std::size_t compared = 0, mismatches = 0;
+    std::set<std::vector<std::uint8_t>> seen;
+    for (const Variant& v : variants) {
+        for (int op = 0; op < 256; ++op) {
+            if (!v.two_byte && (op == 0x0F || is_prefix(std::uint8_t(op)))) continue;
+            for (const Form& f : text_forms()) {
+                if (!v.two_byte && (op == 0xC4 || op == 0xC5) && f.mod == 3) continue;
+                for (unsigned reg = 0; reg < 8; ++reg) {
+                    if (deliberate(v.name, op, int(reg), f.mod == 3)) continue;
+                    for (const auto& filler : fillers) {
+                        std::vector<std::uint8_t> b = v.lead;
+                        b.push_back(std::uint8_t(op));
+                        b.push_back(std::uint8_t(f.mod << 6 | reg << 3 | f.rm));
+                        b.insert(b.end(), f.tail.begin(), f.tail.end());
+                        b.insert(b.end(), filler.begin(), filler.end());
+
+                        char text[1024];
+                        const ByteView view(b.data(), b.size());
+                        const std::size_t ours = x86_decode_one(kPc, view, 0, text, sizeof text);
+                        if (!seen.insert(std::vector<std::uint8_t>(b.begin(), b.begin() + ours)).second) continue;
+                        const std::string t(text);
+                        if (t.rfind("(bad)", 0) == 0 || t.rfind("MMXU", 0) == 0) continue;
+
+                        const std::size_t n = cs_disasm(handle, b.data(), b.size(), kPc, 1, &insn);
+                        if (n == 0) continue;
+                        const Spelled theirs = spell_capstone(insn[0].mnemonic, insn[0].op_str);
+                        const std::string their_text = std::string(insn[0].mnemonic) + " " + insn[0].op_str;
+                        const bool same_length = insn[0].size == ours;
+                        cs_free(insn, n);
+                        if (!same_length) continue;  // lengths are the other test's business
+                        const Spelled mine = spell_ours(t);
+                        ++compared;
+                        bool same = mine.mnemonic == theirs.mnemonic && mine.operands.size() == theirs.operands.size();
+                        for (std::size_t i = 0; same && i < mine.operands.size(); ++i)
+                            same = same_operand(mine.operands[i], theirs.operands[i]);
+                        if (!same && ++mismatches <= 40)
+                            ADD_FAILURE() << v.name << ": " << hex(b, ours) << " ours \"" << t << "\" capstone \""
+                                          << their_text << "\"";
+                    }
+                }
+            }
+        }
+    }
+    cs_close(&handle);
+    std::printf("compared the text of %zu instructions; %zu mismatches\n", compared, mismatches);
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(compared, 10000u);
+}
+
 #else
 
 TEST(X86CapstoneDiff, LengthsAgree) { GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)"; }
+TEST(X86CapstoneDiff, OperandTextAgrees) { GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)"; }
 
 #endif
 

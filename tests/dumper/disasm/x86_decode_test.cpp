@@ -78,6 +78,7 @@ TEST(X86Decode, MemoryOperands) {
         {"8D 04 85 00 10 40 00", 0, ins("lea", "eax,[eax*4+00401000]"), 7},
         {"8D 04 24", 0, ins("lea", "eax,[esp]"), 3},
         {"8D 04 64", 0, ins("lea", "eax,[esp*2]"), 3},
+        {"8B 04 E5 10 00 00 00", 0, ins("mov", "eax,dword ptr [*8+00000010]"), 7},
         {"8B 05 78 56 34 12", 0, ins("mov", "eax,dword ptr [12345678]"), 6},
         // SIB without base and without index: the "+" still stands before the displacement.
         {"8B 04 25 00 10 40 00", 0, ins("mov", "eax,dword ptr [+00401000]"), 7},
@@ -179,6 +180,8 @@ TEST(X86Decode, OneByteGroups) {
         {"FF 30", 0, ins("push", "dword ptr [eax]"), 2},
         {"FF F8", 0, ins("(bad)"), 1},
         {"8F 00", 0, ins("pop", "dword ptr [eax]"), 2},
+        // C6 is no group: every reg reads mov.
+        {"C6 F8 11", 0, ins("mov", "al,11"), 3},
     });
 }
 
@@ -188,6 +191,8 @@ TEST(X86Decode, TwoByteIntegerAndSystem) {
         {"0F BA C0 03", 0, ins("(bad)"), 2},
         {"0F C7 08", 0, ins("cmpxch8b", "qword ptr [eax]"), 3},
         {"0F 00 C8", 0, ins("str", "eax"), 3},
+        {"0F 00 C0", 0, ins("sldt", "ax"), 3},
+        {"0F 02 C1", 0, ins("lar", "eax,cx"), 3},
         {"0F 01 E0", 0, ins("smsw", "ax"), 3},
         {"0F 01 08", 0, ins("sidt", "[eax]"), 3},
         {"0F 01 C8", 0, ins("monitor"), 3},
@@ -254,6 +259,8 @@ TEST(X86Decode, MmxSseAndPrefixedTables) {
         {"0F 73 D8 08", 0, ins("(bad)"), 2},
         {"0F 28 00", 0, ins("movaps", "xmm0,mem ptr [eax]"), 3},
         {"0F 12 C1", 0, ins("movhlps", "xmm0,xmm1"), 3},
+        {"0F 12 00", 0, ins("movhlps", "xmm0,mem ptr [eax]"), 3},
+        {"0F 16 C1", 0, ins("movhps", "xmm0,xmm1"), 3},
         {"0F 2A C1", 0, ins("cvtpi2ps", "xmm0,mm1"), 3},
         {"0F 2B C0", 0, ins("movntps", "<bad dis table>,xmm0"), 3},
         {"0F C3 00", 0, ins("movnti", "[eax],eax"), 3},
