@@ -24,14 +24,16 @@ std::string expand_tabs(std::string_view line) {
   return out;
 }
 
-void wrap(std::string line, std::vector<std::string>& out) {
+// Walks the line by offset rather than cutting pieces off its front, so a huge
+// line costs its length once, not once per piece.
+void wrap(std::string_view line, std::vector<std::string>& out) {
   while (line.size() > kWrapColumns) {
     size_t blank = line.rfind(' ', kWrapColumns - 1);
-    size_t cut = blank == std::string::npos ? kWrapColumns : blank + 1;
-    out.push_back(line.substr(0, cut));
-    line.erase(0, cut);
+    size_t cut = blank == std::string_view::npos ? kWrapColumns : blank + 1;
+    out.emplace_back(line.substr(0, cut));
+    line.remove_prefix(cut);
   }
-  out.push_back(std::move(line));
+  out.emplace_back(line);
 }
 
 }  // namespace
