@@ -336,7 +336,9 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
     ctx.has_strings = true;
     if (pe32 || plus) {
         ctx.pe32plus = plus;
-        ctx.image_base = plus ? static_cast<std::uint32_t>(file.u64(optional + 24)) : file.u32(optional + 28);
+        const std::uint64_t base = plus ? file.u64(optional + 24) : file.u32(optional + 28);
+        ctx.image_base = static_cast<std::uint32_t>(base);
+        ctx.is_image = base != 0;
         ctx.directory_count = file.u32(optional + (plus ? 108 : 92));
         ctx.directories_offset = optional + (plus ? 112 : 96);
     }
@@ -345,7 +347,7 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
         if (size) *size = file.u32(at + 4);
         return file.u32(at);
     };
-    if (ctx.image_base != 0 && ctx.directory_count >= 1) {
+    if (ctx.is_image && ctx.directory_count >= 1) {
         const std::uint32_t rva = directory(0, nullptr);
         for (std::uint32_t i = 0; i < section_count; ++i) {
             SectionHeader s = ctx.section(i);
@@ -360,7 +362,7 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
 
     open_source_file(ctx);
 
-    const bool directories = ctx.image_base != 0 && ctx.directory_count >= 16;
+    const bool directories = ctx.is_image && ctx.directory_count >= 16;
     std::uint32_t lowest_raw = std::numeric_limits<std::uint32_t>::max();
     for (std::uint32_t i = 1; i <= section_count; ++i) {
         SectionHeader s = ctx.section(i - 1);

@@ -54,7 +54,11 @@ struct DumpContext {
     ByteView file;  // the file or archive member; every offset below is relative to it
 
     std::uint16_t machine = 0;
-    std::uint32_t image_base = 0;  // 0 for objects and archive members: "not an image"
+    std::uint32_t image_base = 0;  // low 32 bits of the image base; 0 for objects and archive members
+    // An image: an optional header with a nonzero image base. Judged on the
+    // whole base, since a PE32+ base at a multiple of 4 GB has no low bits;
+    // the export, import and base-relocation dumps print only for images.
+    bool is_image = false;
 
     std::uint64_t sections_offset = 0;
     std::uint32_t section_count = 0;

@@ -41,7 +41,7 @@ void end_export_line(const ByteView& f, const SectionHeader& s, std::uint32_t ad
 
 void dump_exports(DumpContext& ctx, const SectionHeader& section, std::uint32_t dir_offset,
                   std::uint32_t dir_size) {
-    if (!options().exports || ctx.exports_done || ctx.image_base == 0) return;
+    if (!options().exports || ctx.exports_done || !ctx.is_image) return;
     const ByteView& f = ctx.file;
     const std::int64_t bias = section_bias(section);
     const ExportDirectory d = read_export_directory(f, dir_offset);

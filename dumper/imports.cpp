@@ -31,7 +31,7 @@ void list_lookup_table(const ByteView& f, std::int64_t bias, std::uint64_t table
 }
 
 void dump_imports(DumpContext& ctx, const SectionHeader& section, std::uint32_t first, bool wide) {
-    if (!options().imports || ctx.imports_done || ctx.image_base == 0) return;
+    if (!options().imports || ctx.imports_done || !ctx.is_image) return;
     const ByteView& f = ctx.file;
     const std::int64_t bias = section_bias(section);
     out().print("\n\tImported symbols\n");
@@ -61,7 +61,7 @@ void dump_imports_64(DumpContext& ctx, const SectionHeader& section, std::uint32
 
 void dump_delay_imports(DumpContext& ctx, const SectionHeader& /*section*/, std::uint32_t first,
                         bool wide) {
-    if (!options().imports || ctx.image_base == 0) return;
+    if (!options().imports || !ctx.is_image) return;
     const ByteView& f = ctx.file;
     out().print("\n\tImported symbols with delayed loading\n");
     for (std::uint64_t d = first;; d += kDelayDescriptorSize) {

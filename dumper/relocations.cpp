@@ -68,7 +68,7 @@ void dump_coff_relocations(const DumpContext& ctx, std::int16_t section_number) 
 }
 
 void dump_base_relocations(DumpContext& ctx, std::uint64_t first, std::uint64_t limit) {
-    if (!options().relocations || ctx.base_relocs_done || ctx.image_base == 0) return;
+    if (!options().relocations || ctx.base_relocs_done || !ctx.is_image) return;
     const ByteView& f = ctx.file;
     limit = std::min<std::uint64_t>(limit, f.size());
     out().print("\nBASE RELOCATIONS\n");

@@ -52,6 +52,7 @@ TEST_F(Exports, OncePerFileOnlyForImagesOnlyWhenAsked) {
     EXPECT_EQ(output(), "");
     DumpContext object = ctx;
     object.image_base = 0;
+    object.is_image = false;
     object.exports_done = false;
     dump_exports(object, edata, edata.raw_offset, 0x75);
     EXPECT_EQ(output(), "");

@@ -61,6 +61,7 @@ TEST_F(Imports, WideLookupEntries) {
     DumpContext c;
     c.file = ByteView(data.data(), data.size());
     c.image_base = 0x10000;
+    c.is_image = true;
     SectionHeader s;  // raw offset 0, virtual address 0: RVA = file offset
     s.virtual_size = 0x100;
     EXPECT_THROW(dump_imports_64(c, s, 0), ReadOutside);
@@ -104,6 +105,7 @@ TEST_F(Imports, NothingWithoutTheOptionOrForObjects) {
     options().imports = true;
     DumpContext object = ctx;
     object.image_base = 0;
+    object.is_image = false;
     dump_imports_32(object, idata, idata.raw_offset);
     dump_delay_imports(object, idata, idata.raw_offset + 0x94);
     EXPECT_EQ(output(), "");

@@ -33,8 +33,11 @@ inline DumpContext context_at(const ByteView& f, std::uint64_t h) {
     ctx.sections_offset = h + 20 + opt_size;
     ctx.strings_offset = ctx.symbols_offset + std::uint64_t(ctx.symbol_count) * kSymbolSize;
     ctx.has_strings = ctx.symbols_offset != 0;
-    if (opt_size == 224) ctx.image_base = f.u32(h + 20 + 28);
-    if (opt_size == 240) ctx.image_base = std::uint32_t(f.u64(h + 20 + 24));
+    std::uint64_t base = 0;
+    if (opt_size == 224) base = f.u32(h + 20 + 28);
+    if (opt_size == 240) base = f.u64(h + 20 + 24);
+    ctx.image_base = std::uint32_t(base);
+    ctx.is_image = base != 0;
     return ctx;
 }
 

@@ -100,6 +100,7 @@ protected:
         }
         ctx.file = ByteView(data.data(), data.size());
         ctx.image_base = 0x400000;
+        ctx.is_image = true;
         options().relocations = true;
     }
 };
