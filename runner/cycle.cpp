@@ -27,7 +27,12 @@ void XR_RUNINIT() {
   os::ExclusiveFile control;
   control.open(control_path);
 
-  if (!default_path.empty()) {
+  // A start folder that cannot be read (removed, or too deep for the system
+  // to name) could not be restored: the command then runs here, as after a
+  // failed switch, rather than the relative control path naming a file in
+  // the working folder when it is deleted.
+  const bool switch_folder = !default_path.empty() && !toolkit::current_folder().empty();
+  if (switch_folder) {
     CCURRENTPATH = toolkit::current_folder();
     toolkit::set_current_folder(default_path);
   }
@@ -36,7 +41,7 @@ void XR_RUNINIT() {
   frame.at();
   const std::int32_t result = toolkit::execute_wait(command, show_code(CMODE));
 
-  if (!default_path.empty()) toolkit::set_current_folder(CCURRENTPATH.value_or(std::string()));
+  if (switch_folder) toolkit::set_current_folder(CCURRENTPATH.value_or(std::string()));
   toolkit::do_events();
 
   // Above 8 is the command's own failure; a negative result is a command

@@ -273,6 +273,23 @@ class RunCycle(RunnerCase):
             self.assertEqual(os.path.realpath(self.probe_info()["cwd"]), os.path.realpath(self.dir))
             self.assertFalse(os.path.exists(self.ctl))
 
+    def test_unreadable_start_folder_keeps_the_command_out_of_the_default_path(self):
+        # Started in a folder removed under it, the runner cannot come back:
+        # it must not switch, or "job.ctl" would name the file in "work".
+        os.mkdir(self.path("start"))
+        os.mkdir(self.path("work"))
+        self.touch(self.path("work", "job.ctl"))
+        self.write_params(["COMMAND true", "CONTROL job.ctl", "DEFAULTPATH " + self.path("work")])
+
+        def start_in_removed_folder():
+            os.chdir(self.path("start"))
+            os.rmdir(self.path("start"))
+
+        r = subprocess.run([XR_RUN, "VRX", self.par], capture_output=True, stdin=subprocess.DEVNULL,
+                           timeout=60, preexec_fn=start_in_removed_folder)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.exists(self.path("work", "job.ctl")))
+
     def test_command_that_cannot_start_is_a_failure(self):
         self.touch(self.ctl)
         self.write_params(["COMMAND no-such-program-xr --flag", "CONTROL " + self.ctl])
