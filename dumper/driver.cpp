@@ -281,6 +281,8 @@ void dump_entry(FileEntry& e) {
 void exit_dumper(int code) {
     for (auto& e : g_files) close_entry(e);
     out().flush();
+    // Output that never reached its file is no successful dump.
+    if (out().write_failed()) code = 1;
     if (g_exit_hook) g_exit_hook(code);
     std::_Exit(code);
 }

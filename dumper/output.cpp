@@ -87,6 +87,7 @@ void Output::write_out(std::size_t end) {
         }
         if (w == xr::filemap::kWriteFailed) {
             written_ = end;  // a closed pipe or full disk: nothing sensible left to do with the text
+            write_failed_ = true;
             return;
         }
     }

@@ -25,7 +25,11 @@ public:
 
     // Sends all further text to a string instead of a file descriptor (tests).
     void capture(std::string* into) { flush(); capture_ = into; }
-    void to_fd(int fd) { flush(); capture_ = nullptr; fd_ = fd; }
+    void to_fd(int fd) { flush(); capture_ = nullptr; fd_ = fd; write_failed_ = false; }
+
+    // True once a write to the file descriptor failed (a full disk, a closed
+    // output): text was lost, so the run cannot end as a success.
+    bool write_failed() const { return write_failed_; }
 
     // Writes whatever the buffer holds without touching any other state; safe to
     // call from the interrupt path once the main thread is stopped.
@@ -51,6 +55,7 @@ private:
     volatile std::size_t written_ = 0;  // bytes of buffer_ already written by drain()
     int fd_ = 1;
     std::string* capture_ = nullptr;
+    bool write_failed_ = false;
 };
 
 // The program-wide writer.

@@ -2,6 +2,7 @@
 // list built from patterns, and the message lines.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,6 +256,28 @@ TEST(Messages, PrefixSeverityTextAndCount) {
               "BINSPY: warning: Severe system error 31420\n");
     out().to_fd(1);
     reset_run_state();
+}
+
+TEST(Messages, OutputThatCannotBeWrittenEndsTheRunWithOne) {
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (full < 0) GTEST_SKIP() << "no /dev/full";
+    reset_run_state();
+    set_exit_hook(throw_exit);
+    auto exit_code = [] {
+        try {
+            exit_dumper(0);
+        } catch (const Exited& e) {
+            return e.code;
+        }
+        return -1;
+    };
+    out().to_fd(full);
+    out().print("\nDump of %s\n", "x.obj");
+    EXPECT_EQ(exit_code(), 1) << "the disk is full";
+    out().to_fd(1);
+    EXPECT_EQ(exit_code(), 0) << "a new sink starts without the failure";
+    set_exit_hook(nullptr);
+    ::close(full);
 }
 
 TEST(Messages, FatalCodesEndTheRunWithOne) {
