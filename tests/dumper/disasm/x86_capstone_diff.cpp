@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dumper/disasm/x86.h"
+#include "tests/dumper/disasm/x86_prefixes.h"
 
 #ifdef HAVE_CAPSTONE
 #include <capstone/capstone.h>
@@ -66,15 +67,7 @@ const std::set<std::string> kSameSpelling = {
     "call", "jmp", "ret", "leave", "enter", "lfence", "mfence", "sfence", "clflush", "haddps", "lddqu",
 };
 
-bool is_prefix(std::uint8_t b) {
-    switch (b) {
-        case 0xF3: case 0xF2: case 0xF0: case 0x2E: case 0x36: case 0x3E:
-        case 0x26: case 0x64: case 0x65: case 0x66: case 0x67: case 0x9B:
-            return true;
-        default:
-            return false;
-    }
-}
+bool is_prefix(std::uint8_t b) { return binspy::testing::is_x86_prefix(b); }
 
 struct Variant {
     const char* name;

@@ -14,6 +14,7 @@
 #include "dumper/context.h"
 #include "dumper/disasm/targets.h"
 #include "dumper/disasm/x86.h"
+#include "tests/dumper/disasm/x86_prefixes.h"
 
 namespace {
 
@@ -28,15 +29,7 @@ struct Rng {
     unsigned below(unsigned n) { return unsigned(next() % n); }
 };
 
-bool is_prefix(std::uint8_t b) {
-    switch (b) {
-        case 0xF3: case 0xF2: case 0xF0: case 0x2E: case 0x36: case 0x3E:
-        case 0x26: case 0x64: case 0x65: case 0x66: case 0x67: case 0x9B:
-            return true;
-        default:
-            return false;
-    }
-}
+bool is_prefix(std::uint8_t b) { return binspy::testing::is_x86_prefix(b); }
 
 // Bytes that steer into the interesting paths more often than chance would.
 constexpr std::uint8_t kInteresting[] = {0x0F, 0x66, 0xF2, 0xF3, 0x9B, 0x67, 0xD8, 0xD9, 0xDB, 0xDD, 0xDF,
