@@ -40,13 +40,17 @@ constexpr int kLanguageDepth = 2;
 class DirectoryWalk {
 public:
     DirectoryWalk(ByteView section, std::uint32_t virtual_address)
-        : sec_(section), va_(virtual_address), render_budget_(4 * section.size() + 0x10000) {}
+        : sec_(section),
+          va_(virtual_address),
+          render_budget_(5 * section.size() + 0x10000),
+          long_name_budget_(4 * section.size() + 0x10000) {}
 
     void table(std::uint32_t t, int depth);
 
 private:
     void data_entry(std::uint32_t off);
-    std::u16string directory_string(std::uint32_t name_field);
+    std::u16string directory_string(std::uint32_t name_field, std::uint64_t max_chars);
+    std::u16string path_string(std::uint32_t name_field);
     void print_path_element(int depth);
     ResourceName resource_name(int depth);
 
@@ -55,11 +59,23 @@ private:
     std::uint32_t path_[3] = {};  // the name field of the entry recorded at each depth
     std::set<std::uint32_t> tables_walked_;
     std::set<std::uint32_t> data_shown_;
-    std::set<std::pair<std::uint32_t, std::uint32_t>> bytes_rendered_;  // (RVA, size)
-    std::uint64_t render_budget_;  // bytes that may still be rendered a second time
+    // Bytes of resource data that may still be rendered. Data blocks that do
+    // not overlap add up to the section at most; entries may legally share a
+    // block, and each is shown, but a damaged directory whose many entries all
+    // name one big block (or big blocks that overlap) would make the output
+    // grow with entries x size. Renders stop once they have used up several
+    // times the section.
+    std::uint64_t render_budget_;
+    // Characters beyond kMaxResourceNameChars that path lines may still print.
+    // Many entries can name one long directory string; each path line prints
+    // it whole until the budget is spent, and then cut.
+    std::uint64_t long_name_budget_;
+    bool long_names_cut_ = false;
 };
 
-std::u16string DirectoryWalk::directory_string(std::uint32_t name_field) {
+// The directory string named by name_field, at most max_chars of it (only
+// those are read).
+std::u16string DirectoryWalk::directory_string(std::uint32_t name_field, std::uint64_t max_chars) {
     std::uint32_t off = name_field & ~kHighBit;
     if (!sec_.has(off, 2)) {
         resource_warning("resource directory string at offset 0x%X lies outside the resource section", off);
@@ -69,15 +85,32 @@ std::u16string DirectoryWalk::directory_string(std::uint32_t name_field) {
     std::uint64_t fits = std::min<std::uint64_t>(count, (sec_.size() - off - 2) / 2);
     if (fits < count)
         resource_warning("resource directory string at offset 0x%X runs past the resource section; cut", off);
-    return read_utf16(sec_, off + 2, fits);
+    return read_utf16(sec_, off + 2, std::min(fits, max_chars));
+}
+
+// A directory string as a path line prints it: whole, unless long strings
+// have used up their budget.
+std::u16string DirectoryWalk::path_string(std::uint32_t name_field) {
+    std::uint32_t off = name_field & ~kHighBit;
+    std::uint64_t count = sec_.has(off, 2) ? sec_.u16(off) : 0;
+    std::uint64_t beyond = count > kMaxResourceNameChars ? count - kMaxResourceNameChars : 0;
+    if (beyond <= long_name_budget_) {
+        long_name_budget_ -= beyond;
+        return directory_string(name_field, count);
+    }
+    if (!long_names_cut_) {
+        long_names_cut_ = true;
+        resource_warning("resource directory strings printed so far are many times longer than the section; "
+                         "from here on they are cut to %u characters",
+                         static_cast<unsigned>(kMaxResourceNameChars));
+    }
+    return directory_string(name_field, kMaxResourceNameChars);
 }
 
 ResourceName DirectoryWalk::resource_name(int depth) {
     std::uint32_t field = path_[depth];
     if (!(field & kHighBit)) return ResourceName::from_ordinal(static_cast<std::uint16_t>(field));
-    std::u16string s = directory_string(field);
-    if (s.size() > kMaxResourceNameChars) s.resize(kMaxResourceNameChars);
-    return ResourceName::from_text(std::move(s));
+    return ResourceName::from_text(directory_string(field, kMaxResourceNameChars));
 }
 
 void DirectoryWalk::table(std::uint32_t t, int depth) {
@@ -134,7 +167,7 @@ void DirectoryWalk::table(std::uint32_t t, int depth) {
 void DirectoryWalk::print_path_element(int depth) {
     std::uint32_t field = path_[depth];
     bool named = (field & kHighBit) != 0;
-    std::string text = named ? utf8(directory_string(field)) : std::string();
+    std::string text = named ? utf8(path_string(field)) : std::string();
     std::int16_t id = static_cast<std::int16_t>(field & 0xFFFF);
     switch (depth) {
         case 0:
@@ -176,26 +209,19 @@ void DirectoryWalk::data_entry(std::uint32_t off) {
                          rva, size);
         return;
     }
-    // Several entries may legally share one block of data, and each is shown.
-    // A damaged directory whose many entries all name one big block would make
-    // the output grow with entries x size, so repeats stop once they have used
-    // up a budget proportional to the section.
-    if (size != 0 && !bytes_rendered_.insert({rva, size}).second) {
-        if (size > render_budget_) {
-            resource_warning("resource data at RVA 0x%X (0x%X bytes) was shown already; not shown again",
-                             rva, size);
-            return;
-        }
-        render_budget_ -= size;
+    if (size > render_budget_) {
+        resource_warning("resource data at RVA 0x%X (0x%X bytes) is not shown: the resources shown so far "
+                         "repeat the section's data many times over",
+                         rva, size);
+        return;
     }
+    render_budget_ -= size;
     ByteView data = sec_.sub(at, size);
     ResourceName name = resource_name(1);
     if (!(path_[0] & kHighBit)) {
         render_resource(static_cast<std::uint16_t>(path_[0]), name, data);
     } else {
-        std::u16string type = directory_string(path_[0]);
-        if (type.size() > kMaxResourceNameChars) type.resize(kMaxResourceNameChars);
-        render_named_resource(type, name, data);
+        render_named_resource(directory_string(path_[0], kMaxResourceNameChars), name, data);
     }
 }
 

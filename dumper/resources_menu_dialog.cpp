@@ -36,12 +36,22 @@ void indent(int blanks) {
     for (int i = 0; i < blanks; ++i) out().put(' ');
 }
 
+constexpr std::size_t kMaxMenuDepth = 64;
+struct MenuTooDeep {};
+
 // The open popups of a menu being printed: whether each one's own item carried
 // the last-item flag, so that closing it also ends its parent's list.
 class MenuNesting {
 public:
     int level() const { return static_cast<int>(open_.size()); }
-    void open(bool popup_is_last) { open_.push_back(popup_is_last); }
+    // Each level indents every line below it by four more blanks, so a
+    // template of nothing but nested popups would print output that grows with
+    // the square of its size. No menu a script writes comes near this depth;
+    // deeper nesting is treated as damage.
+    void open(bool popup_is_last) {
+        if (open_.size() >= kMaxMenuDepth) throw MenuTooDeep();
+        open_.push_back(popup_is_last);
+    }
     // Called after an item with the last-item flag; returns true when the top
     // list has ended.
     bool close_lists() {
@@ -266,8 +276,13 @@ void render_extended_dialog(const ResourceName& name, const ByteView& data) {
 }  // namespace
 
 void render_menu(const ResourceName& name, const ByteView& data) {
-    if (data.u16(0) == 0) render_standard_menu(name, data);
-    else render_extended_menu(name, data);
+    try {
+        if (data.u16(0) == 0) render_standard_menu(name, data);
+        else render_extended_menu(name, data);
+    } catch (const MenuTooDeep&) {
+        resource_warning("menu popups nest more than %u levels deep; the rest of this resource is not shown",
+                         static_cast<unsigned>(kMaxMenuDepth));
+    }
 }
 
 void render_dialog(const ResourceName& name, const ByteView& data) {

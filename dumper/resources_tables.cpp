@@ -188,6 +188,11 @@ void render_message_table(const ResourceName& name, const ByteView& data) {
     out().print("\n%s MESSAGETABLE\nBEGIN\n", name_text(name).c_str());
     std::uint32_t blocks = data.u32(0);
     data.need(4, std::uint64_t(blocks) * 12);
+    // Entries of blocks that do not overlap add up to the data at most. Blocks
+    // whose entries overlap would print the same entries again and again (the
+    // output growing with blocks x entries): they stop once the entries shown
+    // add up to more than the data holds.
+    std::uint64_t budget = data.size();
     for (std::uint32_t b = 0; b < blocks; ++b) {
         std::uint64_t blk = 4 + std::uint64_t(b) * 12;
         std::uint32_t low = data.u32(blk), high = data.u32(blk + 4);
@@ -198,6 +203,12 @@ void render_message_table(const ResourceName& name, const ByteView& data) {
             // An entry shorter than its own 4-byte head would never move on.
             if (length < 4) throw ReadOutside();
             ByteView entry = data.sub(pos, length);
+            if (length > budget) {
+                resource_warning("message table blocks list more entries than its data holds; "
+                                 "the rest of this resource is not shown");
+                return;
+            }
+            budget -= length;
             out().print("    %u (0x%X) ", static_cast<unsigned>(id), static_cast<unsigned>(id));
             if (flags & 1) {
                 std::u16string text;

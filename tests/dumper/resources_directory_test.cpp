@@ -130,8 +130,52 @@ TEST(ResourceDirectory, ManyEntriesNamingOneBigBlockStopOnceTheRepeatBudgetIsSpe
     std::string got = dump(s, false, true);
     EXPECT_NE(got.find("\n1 RCDATA\n"), std::string::npos);
     EXPECT_NE(got.find("\n2 RCDATA\n"), std::string::npos);  // a legal share is shown
-    EXPECT_NE(got.find("was shown already; not shown again"), std::string::npos);
+    EXPECT_NE(got.find("(0x7000 bytes) is not shown: the resources shown so far repeat the section's data"),
+              std::string::npos);
     EXPECT_EQ(got.find("\n24 RCDATA\n"), std::string::npos);
+}
+
+TEST(ResourceDirectory, ManyEntriesNamingOverlappingBlocksStopOnceTheBudgetIsSpent) {
+    // 300 data entries whose blocks all differ but overlap: each starts one
+    // byte later and runs to the section's end.
+    const std::uint32_t kEntries = 300, kData = 0x2000, kSize = 0x8000;
+    Section s(kSize);
+    s.table(0, {}, {{10, kSub | 0x20}});
+    s.table(0x20, {}, {{1, kSub | 0x40}});
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> languages;
+    for (std::uint32_t i = 0; i < kEntries; ++i) languages.push_back({i + 1, 0x1000 + i * 16});
+    s.table(0x40, {}, languages);
+    for (std::uint32_t i = 0; i < kEntries; ++i) s.data(0x1000 + i * 16, kVa + kData + i, kSize - kData - i);
+    std::string got = dump(s, false, true);
+    EXPECT_NE(got.find("\n1 RCDATA\n[00000000] "), std::string::npos);
+    EXPECT_NE(got.find("is not shown: the resources shown so far repeat the section's data"), std::string::npos);
+    // Rendered raw data takes about 4.3 bytes per byte; the budget lets a few
+    // times the section through, not entries x section.
+    EXPECT_LT(got.size(), 40u * kSize);
+}
+
+TEST(ResourceDirectory, PathLinesCutLongStringsOnceTheyHaveBeenPrintedManyTimes) {
+    // 200 named languages all naming one string of 3000 characters.
+    const std::uint32_t kEntries = 200, kChars = 3000;
+    Section s(0x4000);
+    s.table(0, {}, {{10, kSub | 0x20}});
+    s.table(0x20, {}, {{1, kSub | 0x40}});
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> languages;
+    for (std::uint32_t i = 0; i < kEntries; ++i) languages.push_back({kSub | 0x1000, 0x800 + i * 16});
+    s.table(0x40, languages, {});
+    for (std::uint32_t i = 0; i < kEntries; ++i) s.data(0x800 + i * 16, kVa, 0);
+    Bytes str;
+    str.u16(kChars).w(std::u16string(kChars, u'L'));
+    s.put(0x1000, str);
+    std::string got = dump(s, true, false);
+    std::string whole = "    type RCDATA, name 1, language \"" + std::string(kChars, 'L') + "\", ";
+    std::string cut = "    type RCDATA, name 1, language \"" + std::string(254, 'L') + "\", ";
+    EXPECT_EQ(got.find(whole), got.find("    type RCDATA"));  // the first lines print it whole
+    EXPECT_NE(got.find("resource directory strings printed so far are many times longer than the section; "
+                       "from here on they are cut to 254 characters"),
+              std::string::npos);
+    EXPECT_NE(got.rfind(cut), got.rfind(whole));
+    EXPECT_LT(got.size(), 250000u);  // printed whole each time: 620000
 }
 
 TEST(ResourceDirectory, StringsAndTablesCutAtTheSectionEnd) {

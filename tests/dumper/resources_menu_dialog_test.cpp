@@ -86,6 +86,34 @@ TEST(ResourceMenu, TruncatedMenuEndsWithAWarning) {
     EXPECT_NE(got.find("BINSPY: warning: resource data ends inside its own structure"), std::string::npos);
 }
 
+TEST(ResourceMenu, NestingDeeperThanAnyScriptIsDamage) {
+    struct Case {
+        int depth;
+        bool shown;
+    } cases[] = {{64, true}, {65, false}, {5000, false}};
+    for (const auto& c : cases) {
+        Bytes standard, extended;
+        standard.u16(0).u16(0);
+        extended.u16(1).u16(4).u32(0);
+        for (int i = 0; i < c.depth; ++i) {
+            popup(standard, 0x80, u"P");
+            extended.u32(0).u32(0).u32(0).u16(0x81).wz(u"P").pad4().u32(0);
+        }
+        item(standard, 0x80, 1, u"Deep");
+        extended.u32(0).u32(0).u32(1).u16(0x80).wz(u"Deep").pad4();
+        for (const Bytes* b : {&standard, &extended}) {
+            std::string got = menu(*b);
+            std::string deepest(4 * c.depth + 4, ' ');
+            EXPECT_EQ(got.find(deepest + "MENUITEM \"Deep\", 1") != std::string::npos, c.shown) << c.depth;
+            EXPECT_EQ(got.find("BINSPY: warning: menu popups nest more than 64 levels deep; "
+                               "the rest of this resource is not shown\n") != std::string::npos,
+                      !c.shown)
+                << c.depth;
+            EXPECT_LT(got.size(), 20000u + b->size() * 80) << c.depth;
+        }
+    }
+}
+
 Bytes& exitem(Bytes& b, std::uint32_t type, std::uint32_t state, std::uint32_t id, std::uint16_t flags,
               std::u16string_view text) {
     return b.u32(type).u32(state).u32(id).u16(flags).wz(text).pad4();

@@ -177,6 +177,22 @@ TEST(ResourceMessageTable, BlocksOfUtf16AndEightBitEntries) {
               "END\n");
 }
 
+TEST(ResourceMessageTable, BlocksThatRepeatTheirEntriesStopWhenTheDataIsUsedUp) {
+    // 100 blocks, each listing the same 50 entries of 8 bytes.
+    Bytes b;
+    b.u32(100);
+    for (int i = 0; i < 100; ++i) b.u32(0).u32(49).u32(4 + 100 * 12);
+    for (int i = 0; i < 50; ++i) b.u16(8).u16(0).raw("abc").u8(0);
+    std::string got = render(11, b);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = got.find("(0x0) \"abc\"", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_GE(lines, 2u);   // a block may share entries with another one
+    EXPECT_LE(lines, 26u);  // but no more than the data holds entries to print
+    EXPECT_NE(got.find("BINSPY: warning: message table blocks list more entries than its data holds; "
+                       "the rest of this resource is not shown\n"),
+              std::string::npos);
+}
+
 TEST(ResourceMessageTable, EntryThatCannotMoveOnIsDamage) {
     Bytes b;
     b.u32(1).u32(0).u32(0xFFFFFFFF).u32(16).u16(0).u16(0).u32(0);
