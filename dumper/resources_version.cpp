@@ -89,7 +89,11 @@ void render_version(const ResourceName& name, const ByteView& data) {
     out().print("\n%s VERSIONINFO\n", name_text(name).c_str());
     VersionBlock root = read_block(data, 0, data.size());
     std::uint64_t pos;
-    if (root.key == u"VS_VERSION_INFO") {
+    if (root.key == u"VS_VERSION_INFO" && data.u16(2) == 0) {
+        // The format lets a block leave out its value (value length 0); a root
+        // without fixed file information has its children right after the key.
+        pos = root.value;
+    } else if (root.key == u"VS_VERSION_INFO") {
         print_fixed_info(data, root.value);
         pos = root.value + kFixedInfoSize;
     } else {

@@ -255,6 +255,13 @@ TEST(ResourceVersion, StringAndVarFileInfo) {
                   "END\n");
 }
 
+TEST(ResourceVersion, RootWithoutFixedInformation) {
+    // value length 0: no fixed file information, the children follow the key
+    Bytes v = block(u"VS_VERSION_INFO", 0, 0, {}, {block(u"VarFileInfo", 0, 1, {})});
+    EXPECT_EQ(render(16, v), "\n3 VERSIONINFO\nBEGIN\n  BLOCK \"VarFileInfo\"\n  BEGIN\n  END\nEND\n");
+    EXPECT_EQ(render(16, block(u"VS_VERSION_INFO", 0, 0, {})), "\n3 VERSIONINFO\n");
+}
+
 TEST(ResourceVersion, OtherRootKeySkipsItsValue) {
     Bytes value;
     value.u32(0xDEADBEEF);
