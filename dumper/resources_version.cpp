@@ -20,15 +20,18 @@ struct VersionBlock {
 };
 
 // Reads the block at pos, whose end may not pass limit. A length shorter than
-// the block's own head would never move the walk on: that is damage.
+// the block's own head would never move the walk on, and a key that runs past
+// the block's end would be read again by every block that follows inside it
+// (the output growing with the square of the data): both are damage.
 VersionBlock read_block(const ByteView& data, std::uint64_t pos, std::uint64_t limit) {
     VersionBlock b;
     std::uint16_t length = data.u16(pos);
     if (length < kBlockHeadSize) throw ReadOutside();
     b.start = pos;
     b.end = std::min<std::uint64_t>(pos + length, limit);
-    b.key = read_utf16z(data, pos + kBlockHeadSize);
-    b.value = align4(skip_utf16z(data, pos + kBlockHeadSize));
+    ByteView block = data.sub(pos, b.end - pos);
+    b.key = read_utf16z(block, kBlockHeadSize);
+    b.value = align4(pos + skip_utf16z(block, kBlockHeadSize));
     return b;
 }
 

@@ -269,6 +269,20 @@ TEST(ResourceVersion, OtherRootKeySkipsItsValue) {
     EXPECT_EQ(render(16, v), "\n3 VERSIONINFO\nBEGIN\n  BLOCK \"VarFileInfo\"\n  BEGIN\n  END\nEND\n");
 }
 
+TEST(ResourceVersion, KeyRunningPastItsBlockIsDamage) {
+    // Children of length 8 whose keys run on to the end of the root: read as
+    // they are, every one of the 2000 would print all the keys after it again.
+    Bytes v = block(u"VS_VERSION_INFO", 52, 0, fixed_info());
+    for (int i = 0; i < 2000; ++i) v.u16(8);
+    v.u16(0);
+    v.b[0] = static_cast<std::uint8_t>(v.size());
+    v.b[1] = static_cast<std::uint8_t>(v.size() >> 8);
+    std::string got = render(16, v);
+    EXPECT_EQ(got, std::string("\n3 VERSIONINFO\n") + kFixedLines +
+                       "BEGIN\nBINSPY: warning: resource data ends inside its own structure; the rest of this "
+                       "resource is not shown\n");
+}
+
 TEST(ResourceVersion, BlockOfLengthZeroIsDamage) {
     Bytes v = block(u"VS_VERSION_INFO", 52, 0, fixed_info());
     Bytes zero;
