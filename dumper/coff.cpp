@@ -361,6 +361,11 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
     }
 
     open_source_file(ctx);
+    // A walk that a damaged file ends early must not leave its source open:
+    // the next file's listing would go on printing it.
+    struct SourceFileGuard {
+        ~SourceFileGuard() { close_source_file(); }
+    } source_file_guard;
 
     const bool directories = ctx.is_image && ctx.directory_count >= 16;
     std::uint32_t lowest_raw = std::numeric_limits<std::uint32_t>::max();
