@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ std::uint32_t list_matches(const std::string& dir, const std::string& pattern,
 
 // True when the path names anything that exists (file, folder, ...).
 bool path_exists(const std::string& path);
+
+// Opens an existing regular file for reading as a stream; nullptr for
+// anything else. Folders, devices, pipes and sockets are refused without
+// waiting on them, so a path that comes from the data being read can neither
+// block the caller nor make it read a terminal or its own input.
+std::FILE* open_regular_file(const std::string& path);
 
 struct Mapping {
     std::intptr_t fd = -1;  // the open file (descriptor or handle) while present

@@ -8,6 +8,7 @@
 #include "dumper/disasm/x86.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
+#include "platform/filemap.h"
 
 namespace binspy {
 
@@ -60,24 +61,41 @@ LineRecord line_record(const DumpContext& ctx, std::uint32_t i) {
     return {ctx.file.u32(at), ctx.file.u16(at + 4)};
 }
 
+// Reads the next piece of a source line into line (at most size - 1
+// characters, the line end kept) as a text-mode read does: a CR right before
+// a LF is part of the line end, so a piece boundary falls where it would
+// there. False at the end of the file.
+bool read_source_piece(std::FILE* f, char* line, std::size_t size) {
+    std::size_t n = 0;
+    while (n + 1 < size) {
+        int c = std::getc(f);
+        if (c == EOF) break;
+        if (c == '\r') {
+            const int next = std::getc(f);
+            if (next == '\n') c = '\n';
+            else if (next != EOF) std::ungetc(next, f);
+        }
+        line[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    line[n] = 0;
+    return n != 0;
+}
+
 // Prints source lines until lines_read reaches target or the file ends.
 void print_source_until(std::uint16_t target) {
     char line[kSourceLineSize];
     while (g_source.file && g_source.lines_read < target) {
-        if (!std::fgets(line, sizeof line, g_source.file)) return;
-        // Read as text: a CR before the line end is part of the line end.
-        std::size_t n = std::strlen(line);
-        if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') {
-            line[n - 2] = '\n';
-            line[n - 1] = 0;
-        }
+        if (!read_source_piece(g_source.file, line, sizeof line)) return;
         ++g_source.lines_read;
         out().print("%d: %s", g_source.lines_read, line);
     }
 }
 
+// The part after the last folder separator; "/" counts as one as well as
+// "\\", as it does for the file names on the command line.
 std::string base_name(const std::string& name) {
-    const std::size_t slash = name.rfind('\\');
+    const std::size_t slash = name.find_last_of("\\/");
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
@@ -205,7 +223,10 @@ void open_source_file(const DumpContext& ctx) {
         const SymbolRecord s = ctx.symbol(i);
         if (s.storage_class == kClassFile) {
             found = true;
-            for (std::uint64_t p = at + kSymbolSize; name.size() < kFileNameMax && p < f.size(); ++p) {
+            // The name ends at its first zero byte or with the auxiliary
+            // records: a name that fills them exactly has no zero byte.
+            const std::uint64_t end = std::min<std::uint64_t>(at + kSymbolSize * (1 + std::uint64_t(s.aux_count)), f.size());
+            for (std::uint64_t p = at + kSymbolSize; name.size() < kFileNameMax && p < end; ++p) {
                 const char c = static_cast<char>(f.u8(p));
                 if (c == 0) break;
                 name.push_back(c);
@@ -222,8 +243,11 @@ void open_source_file(const DumpContext& ctx) {
         const std::string cpp = name.substr(0, dot) + ".cpp";
         tries.insert(tries.end(), {c, base_name(c), cpp, base_name(cpp)});
     }
-    for (const std::string& t : tries) {
-        if ((g_source.file = std::fopen(t.c_str(), "r"))) return;
+    for (std::string t : tries) {
+        // Names stored with "\\" open as the same path would on the system
+        // that wrote them (the command line's file names are read alike).
+        std::replace(t.begin(), t.end(), '\\', '/');
+        if ((g_source.file = xr::filemap::open_regular_file(t))) return;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dumper/disasm/listing.h"
@@ -194,6 +195,8 @@ protected:
         std::filesystem::remove_all(dir_);
     }
     static void write(const std::string& name, const std::string& text) {
+        const std::filesystem::path path(name);
+        if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
         std::ofstream(name, std::ios::binary) << text;
     }
     // A one-function object whose file symbol names file_name; its .bf says
@@ -202,8 +205,9 @@ protected:
         MiniCoff m;
         m.code = {0x55, 0xC3};
         std::vector<std::vector<std::uint8_t>> name_aux;
+        // As compilers write it: zero-padded records, no zero byte when the
+        // name fills them exactly.
         for (std::size_t i = 0; i < file_name.size(); i += 18) name_aux.push_back(text_aux(file_name.substr(i, 18)));
-        if (file_name.size() % 18 == 0) name_aux.push_back({});
         const std::uint32_t fn = 1 + std::uint32_t(name_aux.size());
         m.symbols = {{".file", 0, -2, 0, 103, name_aux},
                      {"_f", 0, 1, 0x20, 2, {function_aux(fn + 2)}},
@@ -251,10 +255,29 @@ TEST_F(SourceFiles, SearchOrder) {
         {"noext", {"noext.c", "noext.cpp"}, nullptr},
         {"C:\\d\\noext", {"noext"}, "noext"},
         {"a_name_longer_than_one_record.c", {"a_name_longer_than_one_record.c"}, "a_name_longer_than_one_record.c"},
+        // A name that fills its auxiliary record ends with it, not in the next symbol.
+        {"no_dot_name_is_18c", {"no_dot_name_is_18c"}, "no_dot_name_is_18c"},
+        // Folder parts written with either separator.
+        {"sub\\rel.c", {"sub/rel.c", "rel.c"}, "sub/rel.c"},
+        {"/gone/away/fwd.c", {"fwd.c"}, "fwd.c"},
+        // Only regular files are sources: a folder, a pipe (which would block)
+        // or a device of that name is passed over.
+        {"folder.c", {"folder.c/", "folder.cpp"}, "folder.cpp"},
+        {"pipe.c", {"pipe.c|", "pipe.cpp"}, "pipe.cpp"},
+        {"/dev/null", {"null"}, "null"},
     };
     for (const Case& c : cases) {
-        for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove(entry.path());
-        for (const char* p : c.present) write(p, std::string(p) + "\n");
+        for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry.path());
+        for (std::string p : c.present) {
+            if (p.back() == '/') {
+                std::filesystem::create_directory(p);
+            } else if (p.back() == '|') {
+                p.pop_back();
+                ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+            } else {
+                write(p, p + "\n");
+            }
+        }
         MiniCoff m = one_function(c.stored, 1);
         const std::string text = listing(m);
         const std::string want_first = c.found ? std::string("1: ") + c.found + "\n\n_f:\n" : "\n_f:\n";
@@ -264,10 +287,14 @@ TEST_F(SourceFiles, SearchOrder) {
 
 TEST_F(SourceFiles, LongLinesArePrintedInPiecesAndCrLfReadsAsLf) {
     const std::string long_line(5000, 'a');
-    write("f.c", long_line + "\r\nb\r\n{\r\n");
-    MiniCoff m = one_function("f.c", 3);
+    // A line of 4094 characters and its CR LF is one line of 4095 characters
+    // with its end, as a text-mode read gives it; a lone CR stays.
+    const std::string just_fits(4094, 'c');
+    write("f.c", long_line + "\r\n" + just_fits + "\r\nb\rb\r\n{\r\n");
+    MiniCoff m = one_function("f.c", 5);
     const std::string text = listing(m);
-    const std::string want = "1: " + long_line.substr(0, 4095) + "2: " + long_line.substr(4095) + "\n3: b\n\n_f:\n";
+    const std::string want = "1: " + long_line.substr(0, 4095) + "2: " + long_line.substr(4095) + "\n3: " +
+                             just_fits + "\n4: b\rb\n5: {\n\n_f:\n";
     EXPECT_EQ(text.substr(0, want.size()), want);
 }
 
