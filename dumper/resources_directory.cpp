@@ -58,7 +58,6 @@ private:
     std::uint32_t va_;
     std::uint32_t path_[3] = {};  // the name field of the entry recorded at each depth
     std::set<std::uint32_t> tables_walked_;
-    std::set<std::uint32_t> data_shown_;
     // Bytes of resource data that may still be rendered. Data blocks that do
     // not overlap add up to the section at most; entries may legally share a
     // block, and each is shown, but a damaged directory whose many entries all
@@ -188,10 +187,6 @@ void DirectoryWalk::print_path_element(int depth) {
 void DirectoryWalk::data_entry(std::uint32_t off) {
     if (!sec_.has(off, kDataEntrySize)) {
         resource_warning("resource data entry at offset 0x%X lies outside the resource section; skipped", off);
-        return;
-    }
-    if (!data_shown_.insert(off).second) {
-        resource_warning("resource data entry at offset 0x%X is reached a second time; skipped", off);
         return;
     }
     std::uint32_t rva = sec_.u32(off), size = sec_.u32(off + 4);

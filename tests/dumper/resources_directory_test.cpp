@@ -114,6 +114,17 @@ TEST(ResourceDirectory, SharedTablesAreShownOnceAndSharedDataForEachEntry) {
     EXPECT_NE(got.find("\n6 ANICURSOR"), std::string::npos);
 }
 
+TEST(ResourceDirectory, DataEntrySharedByTwoLanguagesIsShownForEach) {
+    Section s = one_rcdata();
+    s.table(0x40, {}, {{0x409, 0x60}, {0x40C, 0x60}});
+    std::string got = dump(s, true, true);
+    std::string shown = "        3100 offset to data\n           2 size of data\n           0 code page\n"
+                        "           0 reserved\n\n1 RCDATA\n[00000000] 68 69 ";
+    EXPECT_NE(got.find("    type RCDATA, name 1, language 1033\n\n" + shown), std::string::npos);
+    EXPECT_NE(got.find("    type RCDATA, name 1, language 1036\n\n" + shown), std::string::npos);
+    EXPECT_EQ(got.find("warning"), std::string::npos);
+}
+
 TEST(ResourceDirectory, ManyEntriesNamingOneBigBlockStopOnceTheRepeatBudgetIsSpent) {
     // 24 data entries under one RCDATA name table, all naming the same
     // 0x7000-byte block: rendering each would print far more than the file holds.
