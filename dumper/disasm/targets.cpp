@@ -10,18 +10,21 @@ RelocIndex::RelocIndex(const DumpContext& ctx) {
         if (!ctx.file.has(ctx.relocs_offset + std::uint64_t(i) * kRelocationSize, kRelocationSize)) break;
         const Relocation r = ctx.relocation(i);
         // A record naming a symbol outside the table has no name to show; its
-        // field prints as a plain value rather than aborting the listing.
-        if (r.symbol_index >= ctx.symbol_count ||
-            !ctx.file.has(ctx.symbols_offset + std::uint64_t(r.symbol_index) * kSymbolSize, kSymbolSize))
-            continue;
+        // field prints as a plain value rather than aborting the listing. It
+        // is kept all the same: being first at its address, it still hides
+        // the records after it there.
+        bool named = r.symbol_index < ctx.symbol_count &&
+                     ctx.file.has(ctx.symbols_offset + std::uint64_t(r.symbol_index) * kSymbolSize, kSymbolSize);
         std::string name;
-        try {
-            name = symbol_name(ctx, ctx.symbol(r.symbol_index), 127);
-        } catch (const ReadOutside&) {
-            continue;
+        if (named) {
+            try {
+                name = symbol_name(ctx, ctx.symbol(r.symbol_index), 127);
+            } catch (const ReadOutside&) {
+                named = false;
+            }
         }
         items_.push_back(Item{std::uint64_t(r.offset) + ctx.image_base, i, std::uint32_t(names_.size()),
-                              std::uint32_t(name.size()), r.type});
+                              std::uint32_t(name.size()), r.type, named});
         names_ += name;
     }
     std::stable_sort(items_.begin(), items_.end(),
@@ -35,7 +38,7 @@ RelocIndex::RelocIndex(const DumpContext& ctx) {
 bool RelocIndex::find(std::uint64_t address, Hit& hit) const {
     auto it = std::lower_bound(items_.begin(), items_.end(), address,
                                [](const Item& item, std::uint64_t a) { return item.address < a; });
-    if (it == items_.end() || it->address != address) return false;
+    if (it == items_.end() || it->address != address || !it->named) return false;
     hit.name = std::string_view(names_).substr(it->name_offset, it->name_length);
     hit.type = it->type;
     return true;

@@ -36,6 +36,7 @@ private:
         std::uint32_t name_offset;
         std::uint32_t name_length;
         std::uint16_t type;
+        bool named;  // false: the record names no symbol of the table
     };
     std::vector<Item> items_;
     std::string names_;

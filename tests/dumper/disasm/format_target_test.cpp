@@ -115,10 +115,13 @@ TEST(FormatTarget, LongNamesFromTheStringTableAreCutTo127) {
 
 TEST(FormatTarget, RecordsNamingMissingSymbolsLeaveTheValue) {
     MiniObject beyond_table({0xE8, 0, 0, 0, 0}, {{1, 7, 20}}, {"_a"});
-    EXPECT_EQ(beyond_table.decode(0x1000), "call      00001005");
+    EXPECT_EQ(beyond_table.decode(), "call      00000005");
     // Counted in the header but not present in the file.
     MiniObject beyond_file({0xE8, 0, 0, 0, 0}, {{1, 5, 20}}, {"_a"}, 100);
-    EXPECT_EQ(beyond_file.decode(0x1000), "call      00001005");
+    EXPECT_EQ(beyond_file.decode(), "call      00000005");
+    // Such a record is still the first at its address: a later one there does not name the field.
+    MiniObject then_valid({0xE8, 0, 0, 0, 0}, {{1, 7, 20}, {1, 0, 20}}, {"_a"});
+    EXPECT_EQ(then_valid.decode(), "call      00000005");
 }
 
 TEST(FormatTarget, WidthFollowsTheMask) {
