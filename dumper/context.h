@@ -50,6 +50,8 @@ SectionHeader read_section_header(const ByteView& file, std::uint64_t off);
 SymbolRecord read_symbol(const ByteView& file, std::uint64_t off);
 Relocation read_relocation(const ByteView& file, std::uint64_t off);
 
+struct ListingSymbols;  // dumper/disasm/listing.h
+
 struct DumpContext {
     ByteView file;  // the file or archive member; every offset below is relative to it
 
@@ -88,6 +90,9 @@ struct DumpContext {
     // Symbol indexes grouped by section number, built on first use by
     // symbols_of_section() (one pass over the symbol table per walk).
     mutable std::shared_ptr<std::vector<std::vector<std::uint32_t>>> symbols_by_section;
+    // The disassembly listing's label symbols of every section, gathered on
+    // the first listed section (one pass over the symbol table per walk).
+    mutable std::shared_ptr<ListingSymbols> listing_symbols;
 
     SectionHeader section(std::uint32_t index0) const {
         return read_section_header(file, sections_offset + std::uint64_t(index0) * kSectionHeaderSize);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "dumper/disasm/x86.h"
@@ -111,16 +112,19 @@ const IsaListing* isa_listing(std::uint16_t machine) {
     return nullptr;
 }
 
-LabelIndex::LabelIndex(const DumpContext& ctx, std::uint16_t section_number) {
+namespace {
+
+// One pass over the symbol table, up to its first record outside the file.
+std::shared_ptr<ListingSymbols> gather_label_symbols(const DumpContext& ctx) {
+    auto found = std::make_shared<ListingSymbols>();
     const ByteView& f = ctx.file;
     for (std::uint32_t i = 0; i < ctx.symbol_count;) {
         const std::uint64_t at = ctx.symbols_offset + std::uint64_t(i) * kSymbolSize;
         if (!f.has(at, kSymbolSize)) break;
         const SymbolRecord s = ctx.symbol(i);
         const bool function = (s.type & 0x30) == 0x20;
-        if (s.section == static_cast<std::int16_t>(section_number) &&
-            (s.storage_class == kClassExternal || s.storage_class == kClassStatic ||
-             s.storage_class == kClassLabel || function)) {
+        if (s.storage_class == kClassExternal || s.storage_class == kClassStatic || s.storage_class == kClassLabel ||
+            function) {
             bool dotted = false;
             if (f.u32(at) != 0) {
                 dotted = f.u8(at) == '.';
@@ -128,10 +132,22 @@ LabelIndex::LabelIndex(const DumpContext& ctx, std::uint16_t section_number) {
                 const std::uint64_t name_at = ctx.strings_offset + f.u32(at + 4);
                 dotted = f.has(name_at, 1) && f.u8(name_at) == '.';
             }
-            symbols_.push_back({std::uint64_t(s.value) + ctx.image_base, i, function, !dotted});
+            found->by_section[s.section].push_back({std::uint64_t(s.value) + ctx.image_base, i, function, !dotted});
         }
         i += 1 + s.aux_count;
     }
+    return found;
+}
+
+}  // namespace
+
+LabelIndex::LabelIndex(const DumpContext& ctx, std::uint16_t section_number) {
+    const ByteView& f = ctx.file;
+    // Gathered once per walk: an object of many small code sections would
+    // otherwise have its whole symbol table read again for each of them.
+    if (!ctx.listing_symbols) ctx.listing_symbols = gather_label_symbols(ctx);
+    const auto group = ctx.listing_symbols->by_section.find(static_cast<std::int16_t>(section_number));
+    if (group != ctx.listing_symbols->by_section.end()) symbols_ = group->second;
     std::stable_sort(symbols_.begin(), symbols_.end(),
                      [](const Symbol& a, const Symbol& b) { return a.address < b.address; });
 

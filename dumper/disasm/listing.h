@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "dumper/context.h"
@@ -40,18 +41,27 @@ void list_code_section(const DumpContext& ctx, std::uint64_t data, std::uint32_t
 void list_code_section(const DumpContext& ctx, const IsaListing& isa, std::uint64_t data, std::uint32_t size,
                        std::uint64_t address, std::uint16_t section_number);
 
+// A symbol that can label an address of its section: storage class
+// external, static or label, or a function type.
+struct LabelSymbol {
+    std::uint64_t address;  // value + image base
+    std::uint32_t index;    // symbol-table index
+    bool function;
+    bool named;  // the name does not begin with "."
+};
+
+// The label symbols of a whole symbol table by section number, in table order.
+struct ListingSymbols {
+    std::unordered_map<std::int16_t, std::vector<LabelSymbol>> by_section;
+};
+
 // The label candidates of one section, indexed by address once: qualifying
 // COFF symbols in table order, then exported names.
 class LabelIndex {
 public:
     LabelIndex(const DumpContext& ctx, std::uint16_t section_number);
 
-    struct Symbol {
-        std::uint64_t address;
-        std::uint32_t index;  // symbol-table index
-        bool function;
-        bool named;  // the name does not begin with "."
-    };
+    using Symbol = LabelSymbol;
     struct Export {
         std::uint64_t address;
         std::uint64_t name_offset;  // file offset of the name
