@@ -57,6 +57,7 @@ TEST(FindLabel, SymbolsQualifyBySectionAddressAndClass) {
         {"$L1", 10, 1, 0, 6, {}},         // label class
         {".dot", 12, 1, 0, 2, {}},        // qualifies, but names nothing
         {"_undef", 14, 0, 0, 2, {}},      // undefined
+        {std::string(1100, 'y'), 15, 1, 0, 2, {}},  // cut to the label buffer
     };
     DumpContext ctx = m.build();
     LabelIndex index(ctx, 1);
@@ -66,6 +67,7 @@ TEST(FindLabel, SymbolsQualifyBySectionAddressAndClass) {
     EXPECT_EQ(label_at(ctx, index, 10), "$L1");
     EXPECT_EQ(label_at(ctx, index, 12), "(none)");
     EXPECT_EQ(label_at(ctx, index, 14), "(none)");
+    EXPECT_EQ(label_at(ctx, index, 15), std::string(1023, 'y'));
 }
 
 TEST(FindLabel, ImageAddressesIncludeTheImageBase) {
