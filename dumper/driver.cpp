@@ -275,7 +275,11 @@ void dump_entry(FileEntry& e) {
     } catch (const std::exception&) {
         // ReadOutside above all: a damaged file led a dump outside its bytes.
         report_message(table_error(kMsgInternalError), "main");
+        return;
     }
+    // The file shrank while it was dumped: what was read past its new end
+    // was zeros, not the file, so the dump ends as a read outside it would.
+    if (sys::mapping_shrank(e.mapping)) report_message(table_error(kMsgInternalError), "main");
 }
 
 void exit_dumper(int code) {

@@ -22,6 +22,7 @@ using xr::filemap::has_wildcards;
 using xr::filemap::list_matches;
 using xr::filemap::map_file;
 using xr::filemap::Mapping;
+using xr::filemap::mapping_shrank;
 using xr::filemap::path_exists;
 using xr::filemap::unmap_file;
 using xr::filemap::wildcard_match;

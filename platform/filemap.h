@@ -58,6 +58,10 @@ struct Mapping {
 std::uint32_t map_file(const std::string& path, Mapping& m);
 // Unmaps and closes what is present; returns 0 or the first error number.
 std::uint32_t unmap_file(Mapping& m);
+// True when the file shrank under the mapping after map_file (another program
+// truncated or rewrote it): the bytes it lost read as zeros instead of ending
+// the process, and the caller must not take what it read for the file.
+bool mapping_shrank(const Mapping& m);
 
 // Gives back the memory of the whole pages inside [data, data+size) of a
 // read-only file mapping; a later read refills them from the file.

@@ -3,13 +3,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace xr::filemap {
 
@@ -99,6 +102,77 @@ std::uint32_t list_matches(const std::string& dir, const std::string& pattern,
     return 0;
 }
 
+namespace {
+
+// Reading a mapped page whose file bytes are gone (the file was truncated
+// after mapping) raises SIGBUS, which would end the process with the output
+// still in its buffer. The handler answers such a read with a page of zeros
+// in place and marks the mapping; faults outside our mappings keep their
+// default action. Slots are plain atomics so the handler can read them.
+struct GuardSlot {
+    std::atomic<std::uintptr_t> start{0};
+    std::atomic<std::uintptr_t> end{0};
+    std::atomic<bool> shrank{false};
+};
+constexpr std::size_t kGuardSlots = 16;
+GuardSlot g_slots[kGuardSlots];
+
+GuardSlot* slot_of(const void* data) {
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    for (GuardSlot& s : g_slots)
+        if (s.start.load() == at && at != 0) return &s;
+    return nullptr;
+}
+
+void on_bus_error(int sig, siginfo_t* info, void*) {
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (GuardSlot& s : g_slots) {
+        if (at < s.start.load() || at >= s.end.load()) continue;
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        void* p = ::mmap(reinterpret_cast<void*>(at & ~(page - 1)), page, PROT_READ,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (p != MAP_FAILED) {
+            s.shrank.store(true);
+            return;  // the read is tried again and finds zeros
+        }
+        break;
+    }
+    ::signal(sig, SIG_DFL);  // not ours, or no page to put there: fault as usual
+}
+
+void install_bus_guard() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa {};
+        sa.sa_sigaction = on_bus_error;
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGBUS, &sa, nullptr);
+    });
+}
+
+void guard_mapping(const void* data, std::uint64_t size) {
+    install_bus_guard();
+    for (GuardSlot& s : g_slots) {
+        if (s.start.load() != 0) continue;
+        s.shrank.store(false);
+        s.end.store(reinterpret_cast<std::uintptr_t>(data) + size);
+        s.start.store(reinterpret_cast<std::uintptr_t>(data));
+        return;
+    }
+    // More mappings at once than slots: this one keeps the default action.
+}
+
+void unguard_mapping(const void* data) {
+    if (GuardSlot* s = slot_of(data)) {
+        s->start.store(0);
+        s->end.store(0);
+        s->shrank.store(false);
+    }
+}
+
+}  // namespace
+
 std::uint32_t map_file(const std::string& path, Mapping& m) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? not_found_number(path) : number_of_errno(errno);
@@ -110,6 +184,7 @@ std::uint32_t map_file(const std::string& path, Mapping& m) {
     void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     if (p == MAP_FAILED) return number_of_errno(errno);
     ::madvise(p, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
+    guard_mapping(p, static_cast<std::uint64_t>(st.st_size));
     m.data = static_cast<const std::uint8_t*>(p);
     m.size = static_cast<std::uint64_t>(st.st_size);
     return 0;
@@ -117,6 +192,7 @@ std::uint32_t map_file(const std::string& path, Mapping& m) {
 
 std::uint32_t unmap_file(Mapping& m) {
     if (m.data) {
+        unguard_mapping(m.data);
         if (::munmap(const_cast<std::uint8_t*>(m.data), static_cast<std::size_t>(m.size)) != 0)
             return number_of_errno(errno);
         m.data = nullptr;
@@ -127,6 +203,11 @@ std::uint32_t unmap_file(Mapping& m) {
         m.fd = -1;
     }
     return 0;
+}
+
+bool mapping_shrank(const Mapping& m) {
+    const GuardSlot* s = m.data ? slot_of(m.data) : nullptr;
+    return s && s->shrank.load();
 }
 
 bool error_text(std::uint32_t number, std::string& text) {

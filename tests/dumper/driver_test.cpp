@@ -234,6 +234,40 @@ TEST_F(FileListTest, OpenFailuresCarryWindowsErrorNumbers) {
     }
 }
 
+TEST_F(FileListTest, AFileThatShrinksWhileMappedEndsItsDumpAsAReadOutside) {
+    // An image header whose PE signature lies in the second page; the file
+    // loses that page after mapping, as when a build rewrites it meanwhile.
+    std::string bytes(0x2000, '\0');
+    bytes[0] = 'M', bytes[1] = 'Z';
+    bytes[0x3C] = 0x00, bytes[0x3D] = 0x18;  // PE header at 0x1800
+    bytes.replace(0x1800, 4, std::string("PE\0\0", 4));
+    std::ofstream("shrinks.exe", std::ios::binary) << bytes;
+    FileEntry e;
+    e.path = "shrinks.exe";
+    ASSERT_EQ(open_entry(e), 0u);
+    std::filesystem::resize_file("shrinks.exe", 0x1000);
+    reset_error_count();
+    std::string text;
+    out().capture(&text);
+    dump_entry(e);  // without the guard the read of the lost page ends the process (SIGBUS)
+    out().flush();
+    out().to_fd(1);
+    EXPECT_NE(text.find("Internal error (main)."), std::string::npos) << text;
+    EXPECT_GE(error_count(), 1u);
+    EXPECT_EQ(close_entry(e), 0u);
+
+    FileEntry again;  // a fresh mapping of the same (now whole) file is sound
+    again.path = "shrinks.exe";
+    ASSERT_EQ(open_entry(again), 0u);
+    text.clear();
+    out().capture(&text);
+    dump_entry(again);
+    out().flush();
+    out().to_fd(1);
+    EXPECT_EQ(text.find("Internal error (main)."), std::string::npos) << text;
+    EXPECT_EQ(close_entry(again), 0u);
+}
+
 TEST(Messages, PrefixSeverityTextAndCount) {
     reset_run_state();
     std::string text;

@@ -109,5 +109,26 @@ TEST(Filemap, ErrorTextsAndFailedWrites) {
   EXPECT_EQ(write_some(-1, "x", 1), kWriteFailed);
 }
 
+TEST_F(FilemapFolder, BytesLostToTruncationReadAsZerosAndMarkTheMapping) {
+  const std::size_t page = 4096;
+  make("shrinks.bin", std::string(3 * page, 'A'));
+  Mapping m;
+  ASSERT_EQ(map_file(folder() + "shrinks.bin", m), 0u);
+  EXPECT_FALSE(mapping_shrank(m));
+  fs::resize_file(folder() + "shrinks.bin", page);
+  EXPECT_EQ(m.data[0], 'A');
+  EXPECT_FALSE(mapping_shrank(m)) << "nothing lost was read yet";
+  EXPECT_EQ(m.data[2 * page + 5], 0) << "a lost page reads as zeros, not SIGBUS";
+  EXPECT_EQ(m.data[page + 1], 0);
+  EXPECT_TRUE(mapping_shrank(m));
+  EXPECT_EQ(unmap_file(m), 0u);
+  EXPECT_FALSE(mapping_shrank(m));
+
+  Mapping other;
+  ASSERT_EQ(map_file(folder() + "shrinks.bin", other), 0u);
+  EXPECT_FALSE(mapping_shrank(other)) << "a new mapping starts unmarked";
+  EXPECT_EQ(unmap_file(other), 0u);
+}
+
 }  // namespace
 }  // namespace xr::filemap
