@@ -116,6 +116,7 @@ struct GuardSlot {
 };
 constexpr std::size_t kGuardSlots = 16;
 GuardSlot g_slots[kGuardSlots];
+std::atomic<std::uintptr_t> g_page_size{4096};  // read once outside the handler
 
 GuardSlot* slot_of(const void* data) {
     const auto at = reinterpret_cast<std::uintptr_t>(data);
@@ -128,7 +129,7 @@ void on_bus_error(int sig, siginfo_t* info, void*) {
     const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
     for (GuardSlot& s : g_slots) {
         if (at < s.start.load() || at >= s.end.load()) continue;
-        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t page = g_page_size.load();
         void* p = ::mmap(reinterpret_cast<void*>(at & ~(page - 1)), page, PROT_READ,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (p != MAP_FAILED) {
@@ -143,6 +144,7 @@ void on_bus_error(int sig, siginfo_t* info, void*) {
 void install_bus_guard() {
     static std::once_flag once;
     std::call_once(once, [] {
+        g_page_size.store(static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)));
         struct sigaction sa {};
         sa.sa_sigaction = on_bus_error;
         sa.sa_flags = SA_SIGINFO | SA_NODEFER;
