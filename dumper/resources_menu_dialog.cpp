@@ -44,13 +44,14 @@ struct MenuTooDeep {};
 class MenuNesting {
 public:
     int level() const { return static_cast<int>(open_.size()); }
-    // Each level indents every line below it by four more blanks, so a
-    // template of nothing but nested popups would print output that grows with
-    // the square of its size. No menu a script writes comes near this depth;
-    // deeper nesting is treated as damage.
-    void open(bool popup_is_last) {
-        if (open_.size() >= kMaxMenuDepth) throw MenuTooDeep();
-        open_.push_back(popup_is_last);
+    // Opens a popup: its heading line (printed by heading at the new level's
+    // indentation) and the BEGIN of its list.
+    template <class Heading> void open_popup(bool popup_is_last, Heading heading) {
+        open(popup_is_last);
+        indent(level() * 4);
+        heading();
+        indent(level() * 4);
+        out().write("BEGIN\n");
     }
     // Called after an item with the last-item flag; returns true when the top
     // list has ended.
@@ -66,6 +67,15 @@ public:
     }
 
 private:
+    // Each level indents every line below it by four more blanks, so a
+    // template of nothing but nested popups would print output that grows with
+    // the square of its size. No menu a script writes comes near this depth;
+    // deeper nesting is treated as damage.
+    void open(bool popup_is_last) {
+        if (open_.size() >= kMaxMenuDepth) throw MenuTooDeep();
+        open_.push_back(popup_is_last);
+    }
+
     std::vector<bool> open_;
 };
 
@@ -78,11 +88,8 @@ void render_standard_menu(const ResourceName& name, const ByteView& data) {
         if (flags & kMenuPopup) {
             std::u16string text = read_utf16z(data, pos + 2);
             pos = skip_utf16z(data, pos + 2);
-            nesting.open((flags & kMenuLast) != 0);
-            indent(nesting.level() * 4);
-            out().print("POPUP \"%s\"\n", escape_utf16(text).c_str());
-            indent(nesting.level() * 4);
-            out().write("BEGIN\n");
+            nesting.open_popup((flags & kMenuLast) != 0,
+                               [&] { out().print("POPUP \"%s\"\n", escape_utf16(text).c_str()); });
             continue;
         }
         std::uint16_t id = data.u16(pos + 2);
@@ -112,12 +119,10 @@ void render_extended_menu(const ResourceName& name, const ByteView& data) {
         if (flags & kMenuExPopup) {
             std::int32_t help_id = data.s32(pos);
             pos += 4;
-            nesting.open((flags & kMenuLast) != 0);
-            indent(nesting.level() * 4);
-            out().print("POPUP \"%s\", %hu, 0x%X, 0x%X, %d\n", escape_utf16(text).c_str(),
-                        static_cast<std::uint16_t>(id), type, state, help_id);
-            indent(nesting.level() * 4);
-            out().write("BEGIN\n");
+            nesting.open_popup((flags & kMenuLast) != 0, [&] {
+                out().print("POPUP \"%s\", %hu, 0x%X, 0x%X, %d\n", escape_utf16(text).c_str(),
+                            static_cast<std::uint16_t>(id), type, state, help_id);
+            });
             continue;
         }
         indent(nesting.level() * 4);
