@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "dumper/certificate.h"
 #include "dumper/directives.h"
 #include "dumper/disasm/listing.h"
 #include "dumper/exports.h"
@@ -395,7 +396,11 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
 
     if (directories) {
         if (std::uint32_t bound = directory(11, nullptr)) dump_bound_imports(ctx, bound);
-        // certificates (directory 4, a file offset, with size) for PE32.
+        // The certificates directory holds a file offset, not an address.
+        // PE32+ images carry the same table and are dumped alike.
+        std::uint32_t certificates_size = 0;
+        if (std::uint32_t entry = directory(4, &certificates_size))
+            dump_certificates(file, entry, certificates_size);
     }
 
     close_source_file();

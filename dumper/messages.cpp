@@ -1,6 +1,7 @@
 #include "dumper/messages.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 
 #include "dumper/driver.h"
@@ -30,6 +31,7 @@ constexpr const char* kMessageTable[] = {
     "Unrecognized file format.",
     "Internal error (%s).",
     "%s: aborted by user.\n",
+    "%s",
 };
 
 unsigned g_errors = 0;
@@ -43,6 +45,15 @@ const char* message_text(std::uint32_t index) {
 
 unsigned error_count() { return g_errors; }
 void reset_error_count() { g_errors = 0; }
+
+void report_damage(const char* fmt, ...) {
+    char line[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    report_message(table_error(kMsgDamaged), line);
+}
 
 MessageCode report_message(MessageCode code, ...) {
     if ((code & 0xFFFFu) == 0) return 0;

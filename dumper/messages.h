@@ -30,6 +30,8 @@ enum MessageIndex : std::uint32_t {
     kMsgUnrecognizedFormat = 15,
     kMsgInternalError = 16,
     kMsgAborted = 17,
+    // Our own: the text is one line that says what is damaged and where.
+    kMsgDamaged = 18,
 };
 
 constexpr MessageCode table_error(std::uint32_t index) { return kSeverityError | kFromTable | index; }
@@ -40,6 +42,10 @@ constexpr MessageCode system_fatal(std::uint32_t error_number) { return kFatal |
 // Prints the message line; a fatal code ends the run with exit code 1, an
 // error code adds one to the error count. Returns the code's severity bits.
 MessageCode report_message(MessageCode code, ...);
+
+// Reports damaged input as an error (counted, so the run ends with exit code
+// 1): one line formatted from fmt, through message kMsgDamaged.
+void report_damage(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Number of errors reported so far in this run.
 unsigned error_count();
