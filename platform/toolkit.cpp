@@ -11,6 +11,7 @@ namespace {
 Presenter* g_presenter = nullptr;
 std::deque<std::function<void()>> g_queue;
 MainWindow* g_active = nullptr;
+bool g_caps_lock = false;
 
 Presenter& presenter() {
   static StderrPresenter fallback;
@@ -115,5 +116,8 @@ std::int32_t execute_wait(std::string_view command_line, int show_code) {
 std::string current_folder() { return os::current_folder(); }
 
 void set_current_folder(const std::string& path) { os::set_current_folder(path); }
+
+bool caps_lock_active() { return g_caps_lock; }
+void set_caps_lock(bool on) { g_caps_lock = on; }
 
 }  // namespace xr::toolkit

@@ -118,4 +118,9 @@ std::int32_t execute_wait(std::string_view command_line, int show_code, bool* st
 std::string current_folder();
 void set_current_folder(const std::string& path);  // failure is not reported
 
+// Caps Lock state of the keyboard. The POSIX backend has no keyboard of its
+// own: the state is off until a test or an input script sets it.
+bool caps_lock_active();
+void set_caps_lock(bool on);
+
 }  // namespace xr::toolkit

@@ -1,0 +1,19 @@
+# The language of action texts and the front end itself.
+CASES = [
+    (["'abc'", "1.50", ".T.", "NIL", "{1, 'a'}"],
+     "abc\n0000000001.50\n.T.\n*NIL*\n0000000001\r\na\n"),
+    (["--type", "'a'", "7/2", "STOD('20240131')", ".F.", "{}", "NIL", "x := 1"],
+     "C a\nN 0000000003.50\nD 20240131\nL .F.\nA \nU *NIL*\nN 0000000001\n"),
+    # Variables persist from one argument to the next.
+    (["n := 2", "s := 'x' + 'y'", "n * 3 + 1", "IIF(n > 1 .AND. s == 'xy', s, 'no')"],
+     "0000000002\nxy\n0000000007\nxy\n"),
+    (["STOD('2024013')"], "        \n"),  # not a date: the empty date
+    # The first text that fails ends the run; nothing after it runs.
+    (["1", "1 +", "'never'"], "0000000001\n", 1,
+     "xreval: syntax error at position 4: unexpected end of text\n"),
+    (["undefined_var"], "", 1, "xreval: variable does not exist: UNDEFINED_VAR (position 1)\n"),
+    (["no_such_function(1)"], "", 1, "xreval: unknown function: NO_SUCH_FUNCTION (position 1)\n"),
+    (["XR_WORD(1)"], "", 1, "xreval: XR_WORD: argument 1: text expected, not number\n"),
+    ([], "", 1, "usage: xreval [--type] EXPR...\n"),
+    (["--type"], "", 1, "usage: xreval [--type] EXPR...\n"),
+]

@@ -1,0 +1,22 @@
+# Word functions and value formatting through the evaluator.
+CASES = [
+    (["XR_WORDS('  a   b  ')", "XR_WORDS()", "XR_WORD('  a   b  ', 2)", "XR_WORD('a b')"],
+     "0000000002\n0000000000\nb\na\n"),
+    (["XR_WORDIND('  ab  cd  ', 3)", "XR_WORDSUBSTR('KEY  some value  ', 2)"],
+     "0000000011\nsome value  \n"),
+    (["XR_WORDDEL('a b c', 2)", "XR_WORDINS('a c', 'b', 2)", "XR_WORDPOS('b', 'a b b')",
+      "XR_WORDSTRPOS('co', 'a cost')"],
+     "a   c\na b c\n0000000002\n0000000002\n"),
+    (["XR_TODOSTR({1, 'a', .T.})", "XR_STRCERO(-5, 4)", "XR_STRCERO(3.5, 6, 1)", "XR_UPPER('cami\xf3n')",
+      "XR_UPPER(12)", "XR_LOWER('HELLO  WORLD')"],
+     "0000000001\r\na\r\n.T.\n00-5\n0003.5\nCAMION\n0000000012\nHello  World\n"),
+    (["XR_STRTRAN('Abc abc', 'B', 'x')", "XR_STRTRAN('Abc abc', 'B', 'x', , 1)",
+      "XR_STRTRAN('Abc abc', 'B', 'x', 3)", "XR_CENTER(6, ' ab ')", "XR_POSCENTER('abcde')"],
+     "Axc axc\nAxc abc\nAbc axc\n  ab  \n0000000037.50\n"),
+    (["XR_C2H('J')", "XR_C2B('A')", "XR_BIT(XR_C2BV('A'), 0)", "XR_SYNCHSAFE(CHR(0)+CHR(0)+CHR(2)+CHR(1))",
+      "XR_D2H(255)", "XR_H2D(' 1F ')", "XR_B2D('12')", "XR_MENOSCERO(-3)"],
+     "4a\n01000001\n0000000001\n0000000257\nFF\n0000000031\n0000000004\n0000000000\n"),
+    (["XR_LOGTODOSTR(5)", "XR_LOGSTRCERO(7, 2)"], "0000000005\n07\n"),
+    (["--type", "XR_MINIGUITYPE()", "XR_CHECKCOMPILER({{'HB 1.1.1', 'c'}, {'OOHG 2.3.0', 't'}}, {}, '=')"],
+     "C O1\nL .T.\n"),
+]
