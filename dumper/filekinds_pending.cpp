@@ -9,8 +9,6 @@ namespace binspy {
 
 // The 16-bit value 0x4944 ("DI") at offset 0.
 int try_dbg(FileEntry&) { return 0; }
-// One of the two program-database signatures.
-int try_pdb(FileEntry&) { return 0; }
 // At least 9 bytes and "MSCF" followed by four zero bytes.
 int try_cabinet(FileEntry&) { return 0; }
 // At least 100 bytes and "MSCE" followed by a zero byte.
