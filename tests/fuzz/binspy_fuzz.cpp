@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pick & 0x20) {
         // Everything /ALL turns on, as the dumps of other file kinds land.
         o.archive_members = o.linker_member_1 = o.linker_member_2 = o.directives = true;
-        o.disasm = o.exports = o.imports = o.debug_directory = o.codeview_all = true;
+        o.disasm = o.exports = o.imports = o.debug_directory = o.codeview = o.codeview_all = true;
         o.line_numbers = o.pdata = o.relocations = o.resource_headers = o.resource_data = true;
         o.symbols = o.symbol_aux = o.wceload = o.security = true;
     }
