@@ -9,9 +9,5 @@ namespace binspy {
 
 // The 16-bit value 0x4944 ("DI") at offset 0.
 int try_dbg(FileEntry&) { return 0; }
-// At least 9 bytes and "MSCF" followed by four zero bytes.
-int try_cabinet(FileEntry&) { return 0; }
-// At least 100 bytes and "MSCE" followed by a zero byte.
-int try_wceload(FileEntry&) { return 0; }
 
 }  // namespace binspy
