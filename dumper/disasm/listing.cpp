@@ -90,6 +90,10 @@ void print_source_until(std::uint16_t target) {
         if (!read_source_piece(g_source.file, line, sizeof line)) return;
         ++g_source.lines_read;
         out().print("%d: %s", g_source.lines_read, line);
+        // A last line without its line end still ends its listing line; the
+        // pieces of an over-long line are the only others that lack one.
+        const std::size_t n = std::strlen(line);
+        if (line[n - 1] != '\n' && std::feof(g_source.file)) out().put('\n');
     }
 }
 

@@ -27,8 +27,12 @@ enum class Fmt : std::uint8_t {
     STRING,   // implicit string operand, prints nothing
 };
 
-// Size modes.
-enum : std::int16_t { kModeNone = 0, kModeB = 1, kModeV = 2, kModeW = 3, kModeD = 4, kModeQ = 5, kModeO = 6 };
+// Size modes. The x64 decoder adds z (16 bits at operand size 16, else 32)
+// and y (32 bits, 64 with REX.W: the forms whose d operand widens).
+enum : std::int16_t {
+    kModeNone = 0, kModeB = 1, kModeV = 2, kModeW = 3, kModeD = 4, kModeQ = 5, kModeO = 6,
+    kModeZ = 7, kModeY = 8,
+};
 
 // Register codes of Fmt::REG.
 enum : std::int16_t {
@@ -36,8 +40,12 @@ enum : std::int16_t {
     kRegEAX = 107, kRegECX, kRegEDX, kRegEBX, kRegESP, kRegEBP, kRegESI, kRegEDI,
     kRegAL = 116, kRegCL, kRegDL, kRegBL, kRegAH, kRegCH, kRegDH, kRegBH,
     kRegAX = 124, kRegCX, kRegDX, kRegBX, kRegSP, kRegBP, kRegSI, kRegDI,
+    kRegRAX = 132, kRegRCX, kRegRDX, kRegRBX, kRegRSP, kRegRBP, kRegRSI, kRegRDI,  // x64: the operand size's set
     kRegIndirectDX = 150,
 };
+// x64: added to a register code whose register the opcode's low three bits
+// name, so REX.B extends it; implicit operands (the accumulator, cl) stay.
+inline constexpr std::int16_t kRegFromOpcode = 0x200;
 
 // The far-pointer code of Ap.
 inline constexpr std::int16_t kFarPointer = 1;

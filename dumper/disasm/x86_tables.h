@@ -166,8 +166,8 @@ inline constexpr Row kTwoBytePlainRows[] = {
     {0x06, X("clts")}, {0x08, X("invd")}, {0x09, X("wbinvd")}, {0x0B, X("ud2")},
     {0x0D, X("prefetch", Eb)}, {0x0E, X("femms")},
 
-    {0x10, X("movups", Go, EXo)}, {0x11, X("movups", EXo, Go)}, {0x12, X("movhlps", Go, EXo)}, {0x13, X("movlps", Eq, Go)},
-    {0x14, X("unpcklps", Go, EXo)}, {0x15, X("unpckhps", Go, EXo)}, {0x16, X("movhps", Go, EXq)}, {0x17, X("movhps", Eq, Go)},
+    {0x10, X("movups", Go, EXo)}, {0x11, X("movups", EXo, Go)}, {0x12, GRP(26)}, {0x13, X("movlps", Eq, Go)},
+    {0x14, X("unpcklps", Go, EXo)}, {0x15, X("unpckhps", Go, EXo)}, {0x16, GRP(27)}, {0x17, X("movhps", Eq, Go)},
     {0x18, GRP(25)},
 
     {0x20, X("mov", Rd, cr)}, {0x21, X("mov", Rd, dr)}, {0x22, X("mov", cr, Rd)}, {0x23, X("mov", dr, Rd)},
@@ -322,7 +322,7 @@ inline constexpr Table kTwoByteF2 = overlay(kPrefixedBase, kTwoByteF2Rows, std::
 inline constexpr Table kTwoByteF3 = overlay(kPrefixedBase, kTwoByteF3Rows, std::size(kTwoByteF3Rows));
 
 // Groups: reg selects the entry.
-inline constexpr Entry kGroups[26][8] = {
+inline constexpr Entry kGroups[28][8] = {
     /*  0 (80, 82) */ {X("add", Eb, Ib), X("or", Eb, Ib), X("adc", Eb, Ib), X("sbb", Eb, Ib), X("and", Eb, Ib), X("sub", Eb, Ib), X("xor", Eb, Ib), X("cmp", Eb, Ib)},
     /*  1 (81) */ {X("add", Ev, Iv), X("or", Ev, Iv), X("adc", Ev, Iv), X("sbb", Ev, Iv), X("and", Ev, Iv), X("sub", Ev, Iv), X("xor", Ev, Iv), X("cmp", Ev, Iv)},
     /*  2 (83) */ {X("add", Ev, sIb), X("or", Ev, sIb), X("adc", Ev, sIb), X("sbb", Ev, sIb), X("and", Ev, sIb), X("sub", Ev, sIb), X("xor", Ev, sIb), X("cmp", Ev, sIb)},
@@ -349,10 +349,14 @@ inline constexpr Entry kGroups[26][8] = {
     /* 23 (66 0F 73) */ {BAD, BAD, X("psrlq", EXo, Ib), X("psrldq", EXo, Ib), BAD, BAD, X("psllq", EXo, Ib), X("pslldq", EXo, Ib)},
     /* 24 (0F AE) */ {X("fxsave", E_), X("fxrstor", E_), X("ldmxcsr", E_), X("stmxcsr", E_), BAD, SUB(1), SUB(2), SUB(3)},
     /* 25 (0F 18) */ {X("prefetchnta", Eb), X("prefetcht0", Eb), X("prefetcht1", Eb), X("prefetcht2", Eb), BAD, BAD, BAD, BAD},
+    // 0F 12 and 0F 16 are two instructions each: the memory form loads one
+    // half of the register, the register form moves a half across.
+    /* 26 (0F 12) */ {SUB(4), SUB(4), SUB(4), SUB(4), SUB(4), SUB(4), SUB(4), SUB(4)},
+    /* 27 (0F 16) */ {SUB(5), SUB(5), SUB(5), SUB(5), SUB(5), SUB(5), SUB(5), SUB(5)},
 };
 
 // Register-form subgroups: [number][mod == 3][rm].
-inline constexpr Entry kSubgroups[4][2][8] = {
+inline constexpr Entry kSubgroups[6][2][8] = {
     /* 0 (0F 01 /1) */ {{X("sidt", E_), X("sidt", E_), X("sidt", E_), X("sidt", E_), X("sidt", E_), X("sidt", E_), X("sidt", E_), X("sidt", E_)},
                         {X("monitor", modrm), X("mwait", modrm), BAD, BAD, BAD, BAD, BAD, BAD}},
     /* 1 (0F AE /5) */ {{BAD, BAD, BAD, BAD, BAD, BAD, BAD, BAD},
@@ -361,6 +365,10 @@ inline constexpr Entry kSubgroups[4][2][8] = {
                         {X("mfence", modrm), BAD, BAD, BAD, BAD, BAD, BAD, BAD}},
     /* 3 (0F AE /7) */ {{X("clflush", E_), X("clflush", E_), X("clflush", E_), X("clflush", E_), X("clflush", E_), X("clflush", E_), X("clflush", E_), X("clflush", E_)},
                         {X("sfence", modrm), BAD, BAD, BAD, BAD, BAD, BAD, BAD}},
+    /* 4 (0F 12) */ {{X("movlps", Go, EXq), X("movlps", Go, EXq), X("movlps", Go, EXq), X("movlps", Go, EXq), X("movlps", Go, EXq), X("movlps", Go, EXq), X("movlps", Go, EXq), X("movlps", Go, EXq)},
+                     {X("movhlps", Go, EXo), X("movhlps", Go, EXo), X("movhlps", Go, EXo), X("movhlps", Go, EXo), X("movhlps", Go, EXo), X("movhlps", Go, EXo), X("movhlps", Go, EXo), X("movhlps", Go, EXo)}},
+    /* 5 (0F 16) */ {{X("movhps", Go, EXq), X("movhps", Go, EXq), X("movhps", Go, EXq), X("movhps", Go, EXq), X("movhps", Go, EXq), X("movhps", Go, EXq), X("movhps", Go, EXq), X("movhps", Go, EXq)},
+                     {X("movlhps", Go, EXo), X("movlhps", Go, EXo), X("movlhps", Go, EXo), X("movlhps", Go, EXo), X("movlhps", Go, EXo), X("movlhps", Go, EXo), X("movlhps", Go, EXo), X("movlhps", Go, EXo)}},
 };
 
 // x87 memory forms: [opcode - D8][reg]; only the first slot is used.
@@ -370,7 +378,7 @@ inline constexpr Entry kX87Memory[8][8] = {
     /* DA */ {X("fiadd", Ev), X("fimul", Ev), X("ficom", Ev), X("ficomp", Ev), X("fisub", Ev), X("fisubr", Ev), X("fidiv", Ev), X("fidivr", Ev)},
     /* DB */ {X("fild", Ev), X("fisttp", Ev), X("fist", Ev), X("fistp", Ev), BAD, X("fld", E_), BAD, X("fstp", E_)},
     /* DC */ {X("fadd", EMq), X("fmul", EMq), X("fcom", EMq), X("fcomp", EMq), X("fsub", EMq), X("fsubr", EMq), X("fdiv", EMq), X("fdivr", EMq)},
-    /* DD */ {X("fld", EMq), BAD, X("fst", EMq), X("fstp", EMq), X("frstor", E_), BAD, X("fNsave", E_), X("fNstsw", Ew)},
+    /* DD */ {X("fld", EMq), X("fisttp", EMq), X("fst", EMq), X("fstp", EMq), X("frstor", E_), BAD, X("fNsave", E_), X("fNstsw", Ew)},
     /* DE */ {X("fiadd", Ew), X("fimul", Ew), X("ficom", Ew), X("ficomp", Ew), X("fisub", Ew), X("fisubr", Ew), X("fidiv", Ew), X("fidivr", Ew)},
     /* DF */ {X("fild", Ew), X("fisttp", Ew), X("fist", Ew), X("fistp", Ew), X("fbld", E_), X("fild", EMq), X("fbstp", E_), X("fistp", EMq)},
 };

@@ -318,6 +318,17 @@ TEST_F(SourceFiles, MissingAuxiliaryRecordsStopTheSourceForTheFile) {
     EXPECT_EQ(listing(m, true).find("Can't"), std::string::npos);
 }
 
+TEST_F(SourceFiles, ALastLineWithoutItsLineEndStillEndsItsListingLine) {
+    write("f.c", "int f(void)\n{ return 0; }");
+    MiniCoff m = one_function("f.c", 1);
+    EXPECT_EQ(listing(m),
+              "1: int f(void)\n"
+              "\n_f:\n"
+              "  [00000000] push      ebp\n"
+              "2: { return 0; }\n"
+              "  [00000001] ret       \n");
+}
+
 TEST_F(SourceFiles, TheSourceEndingEarlyEndsOnlyTheSourceLines) {
     write("f.c", "only line\n");
     MiniCoff m = one_function("f.c", 5);

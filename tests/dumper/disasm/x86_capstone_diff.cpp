@@ -376,8 +376,6 @@ const Deliberate kDeliberate[] = {
     {"0F", 0x01, 2, "later extensions: xgetbv and others", true},
     {"0F", 0x01, 3, "later extensions: vmrun and others", true},
     {"0F", 0x01, 7, "later extensions: swapgs, rdtscp", true},
-    {"0F", 0x12, -1, "0F 12 is movhlps also with a memory operand"},
-    {"0F", 0x16, -1, "0F 16 is movhps also with a register operand"},
     {"0F", 0xB2, -1, "capstone writes a bare ptr"}, {"0F", 0xB4, -1, "capstone writes a bare ptr"},
     {"0F", 0xB5, -1, "capstone writes a bare ptr"},
     {"0F", 0xC2, -1, "capstone names the compare predicate"},

@@ -259,8 +259,10 @@ TEST(X86Decode, MmxSseAndPrefixedTables) {
         {"0F 73 D8 08", 0, ins("(bad)"), 2},
         {"0F 28 00", 0, ins("movaps", "xmm0,mem ptr [eax]"), 3},
         {"0F 12 C1", 0, ins("movhlps", "xmm0,xmm1"), 3},
-        {"0F 12 00", 0, ins("movhlps", "xmm0,mem ptr [eax]"), 3},
-        {"0F 16 C1", 0, ins("movhps", "xmm0,xmm1"), 3},
+        {"0F 12 00", 0, ins("movlps", "xmm0,qword ptr [eax]"), 3},
+        {"0F 12 45 08", 0, ins("movlps", "xmm0,qword ptr [ebp+8]"), 4},
+        {"0F 16 C1", 0, ins("movlhps", "xmm0,xmm1"), 3},
+        {"0F 16 00", 0, ins("movhps", "xmm0,qword ptr [eax]"), 3},
         {"0F 2A C1", 0, ins("cvtpi2ps", "xmm0,mm1"), 3},
         {"0F 2B C0", 0, ins("movntps", "<bad dis table>,xmm0"), 3},
         {"0F C3 00", 0, ins("movnti", "[eax],eax"), 3},
@@ -355,7 +357,8 @@ TEST(X86Decode, X87) {
         {"DD 30", 0, ins("fnsave", "[eax]"), 2},
         {"9B DD 30", 0, ins("fsave", "[eax]"), 3},
         {"DD 38", 0, ins("fnstsw", "word ptr [eax]"), 2},
-        {"DD 08", 0, ins("(bad)"), 1},
+        {"DD 08", 0, ins("fisttp", "qword ptr [eax]"), 2},
+        {"DD 4D F8", 0, ins("fisttp", "qword ptr [ebp-8]"), 3},
         {"D9 08", 0, ins("(bad)"), 1},
     });
 }
