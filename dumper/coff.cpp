@@ -263,7 +263,10 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
 
     const std::uint64_t d = s.raw_offset;
     const std::uint32_t size = s.raw_size;
-    const std::uint32_t va = ctx.image_base + s.virtual_address;
+    // The section's address: 32 bits where the dumps print 32-bit addresses;
+    // listings of 64-bit code use the whole image base.
+    const std::uint32_t va = static_cast<std::uint32_t>(ctx.image_base + s.virtual_address);
+    const std::uint64_t listing_va = ctx.machine == 0x8664 ? ctx.image_base + s.virtual_address : va;
 
     // Dispatch by exact name, first match only.
     if (name == ".drectve") {
@@ -296,7 +299,7 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
     const bool disassemble = code && options().disasm &&
                              (ctx.machine == 0x014C || ctx.machine == 0x01C0 || ctx.machine == 0x8664);
     if (disassemble) {
-        list_code_section(ctx, d, size, va, number);
+        list_code_section(ctx, d, size, listing_va, number);
     } else if (code || (s.characteristics & (0x40 | 0x200))) {
         dump_raw_data(ctx, d, size, va, number, name);
     }
@@ -338,7 +341,7 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
     if (pe32 || plus) {
         ctx.pe32plus = plus;
         const std::uint64_t base = plus ? file.u64(optional + 24) : file.u32(optional + 28);
-        ctx.image_base = static_cast<std::uint32_t>(base);
+        ctx.image_base = base;
         ctx.is_image = base != 0;
         ctx.directory_count = file.u32(optional + (plus ? 108 : 92));
         ctx.directories_offset = optional + (plus ? 112 : 96);

@@ -56,7 +56,9 @@ struct DumpContext {
     ByteView file;  // the file or archive member; every offset below is relative to it
 
     std::uint16_t machine = 0;
-    std::uint32_t image_base = 0;  // low 32 bits of the image base; 0 for objects and archive members
+    // The whole image base (64 bits for PE32+); 0 for objects and archive
+    // members. Dumps whose formats print 32-bit addresses take its low half.
+    std::uint64_t image_base = 0;
     // An image: an optional header with a nonzero image base. Judged on the
     // whole base, since a PE32+ base at a multiple of 4 GB has no low bits;
     // the export, import and base-relocation dumps print only for images.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "dumper/disasm/x64.h"
 #include "dumper/disasm/x86.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
@@ -23,7 +24,7 @@ std::size_t decode_x86(std::uint64_t pc, const ByteView& code, std::uint64_t pos
 // One row per machine the listing knows; the x64 and ARM decoders plug in here.
 constexpr IsaListing kIsaListings[] = {
     {0x014C, 8, 20, 0, false, decode_x86},
-    {0x8664, 16, 28, 0, false, nullptr},
+    {0x8664, 16, 28, 0, false, disasm::x64_decode_one},
     {0x01C0, 8, 12, 4, true, nullptr},
 };
 

@@ -44,6 +44,37 @@ bool RelocIndex::find(std::uint64_t address, Hit& hit) const {
     return true;
 }
 
+namespace {
+
+// The little-endian value of size bytes stored at the field (bytes the code
+// lacks read as 0).
+std::uint64_t stored_value(const TargetContext& targets, std::uint64_t field_address, int size) {
+    if (field_address < targets.code_address) return 0;
+    const std::uint64_t at = field_address - targets.code_address;
+    std::uint64_t v = 0;
+    for (int i = 0; i < size; ++i) v |= std::uint64_t(targets.code.u8_or_zero(at + i)) << (8 * i);
+    return v;
+}
+
+}  // namespace
+
+void format_target_64(TextOut& out, const TargetContext* targets, std::uint64_t field_address, std::uint64_t value,
+                      std::uint64_t mask) {
+    RelocIndex::Hit hit;
+    if (targets && targets->relocs && targets->relocs->find(field_address, hit)) {
+        out.str(hit.name);
+        std::int64_t addend = 0;
+        if (hit.type == kRelAmd64Addr32 || hit.type == kRelAmd64Addr32Nb || hit.type == kRelAmd64Rel32)
+            addend = static_cast<std::int32_t>(stored_value(*targets, field_address, 4));
+        else if (hit.type == kRelAmd64Addr64)
+            addend = static_cast<std::int64_t>(stored_value(*targets, field_address, 8));
+        if (addend != 0) out.signed_hex(addend);
+        return;
+    }
+    const int width = mask == 0xFF ? 2 : mask == 0xFFFF ? 4 : (mask >> 32) ? 16 : 8;
+    out.hex(value & mask, width);
+}
+
 void format_target(TextOut& out, const TargetContext* targets, std::uint64_t field_address,
                    std::uint64_t value, std::uint64_t mask) {
     RelocIndex::Hit hit;

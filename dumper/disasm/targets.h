@@ -59,4 +59,15 @@ inline constexpr std::uint16_t kRelI386Dir32 = 6, kRelI386Dir32Nb = 7, kRelI386R
 void format_target(TextOut& out, const TargetContext* targets, std::uint64_t field_address,
                    std::uint64_t value, std::uint64_t mask);
 
+// AMD64 relocation types whose field holds an addend that the listing shows.
+inline constexpr std::uint16_t kRelAmd64Addr64 = 1, kRelAmd64Addr32 = 2, kRelAmd64Addr32Nb = 3,
+                               kRelAmd64Rel32 = 4;
+
+// The 64-bit twin for x64 code: the addend of ADDR32, ADDR32NB and REL32 is
+// the stored 32-bit value, that of ADDR64 the stored 64-bit value; without a
+// relocation value & mask prints with 2, 4, 8 or 16 digits (16 for any mask
+// with a nonzero upper half).
+void format_target_64(TextOut& out, const TargetContext* targets, std::uint64_t field_address,
+                      std::uint64_t value, std::uint64_t mask);
+
 }  // namespace binspy::disasm

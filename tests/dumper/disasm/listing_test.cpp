@@ -182,6 +182,26 @@ TEST(ListCodeSection, HooksForSixtyFourBitAndFixedSizeWords) {
     EXPECT_TRUE(disasm_supported(0x014C));
 }
 
+TEST(ListCodeSection, Amd64ImagesListWithTheirWholeImageBase) {
+    MiniCoff m;
+    m.machine = 0x8664;
+    m.image_base = 0x140000000ull;
+    // push rbp; lea rax,[rip-7] (its own address); call the next instruction.
+    m.code = {0x55, 0x48, 0x8D, 0x05, 0xF9, 0xFF, 0xFF, 0xFF, 0xE8, 0x00, 0x00, 0x00, 0x00, 0xC3};
+    m.symbols = {{"main", 0x1000, 1, 0x20, 2, {}}};
+    m.exports = {{"exported", 0x1001}, {"later", 0x100D}};
+    DumpContext ctx = m.build();
+    ASSERT_TRUE(disasm_supported(0x8664));
+    EXPECT_EQ(captured(false, true, [&] { list_code_section(ctx, 0, 14, 0x140001000ull, 1); }),
+              "\nmain:\n"
+              "  [0000000140001000] 55                           push           rbp\n"
+              "\nexported:\n"
+              "  [0000000140001001] 488D05F9FFFFFF               lea            rax,[0000000140001001]\n"
+              "  [0000000140001008] E800000000                   call           000000014000100D\n"
+              "\nlater:\n"
+              "  [000000014000100D] C3                           ret            \n");
+}
+
 // Source files: each case runs in a fresh folder holding the files named.
 class SourceFiles : public ::testing::Test {
 protected:

@@ -32,7 +32,8 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint16_t>> lines;
     std::vector<MiniSymbol> symbols;
     std::vector<MiniExport> exports;  // laid out as an export directory (image_base must be set)
-    std::uint32_t image_base = 0;
+    std::uint64_t image_base = 0;
+    std::uint16_t machine = 0x14C;
 
     void reloc(std::uint32_t offset, std::uint32_t symbol, std::uint16_t type) {
         reloc_fields.insert(reloc_fields.end(), {offset, symbol, type});
@@ -42,7 +43,7 @@ public:
     DumpContext build() {
         bytes_ = code;
         DumpContext ctx;
-        ctx.machine = 0x14C;
+        ctx.machine = machine;
         ctx.image_base = image_base;
         ctx.relocs_offset = bytes_.size();
         ctx.reloc_count = std::uint32_t(reloc_fields.size() / 3);
