@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     return s.close() ? fail(s) : 0;
   }
   if (step == "scan") {
-    if (s.use(argv[2], {true, "", true, true})) return fail(s);
+    if (s.use(argv[2], {true, "", false, true})) return fail(s);
     double sum = 0;
     std::size_t text = 0;
     for (s.go_top(); !s.eof(); s.skip()) {

@@ -2,7 +2,9 @@
 # The table engine against python3-dbf on the same work: appending N records
 # of 8 fields (text, numbers, a date, a logical) to a new table, then reading
 # every field of every record; then building an index on N keys with a
-# progress callback, at N and N/4 keys to show the growth.
+# progress callback, at N and N/4 keys to show the growth. The scan opens the
+# table exclusively and read-only (python3-dbf takes no lock at all); a
+# shared open reads every record afresh, as other writers may change it.
 #   bench/table_bench.sh [N]     (default 1000000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,7 +56,12 @@ hyperfine -N --runs 1 --export-json scan.json \
 /usr/bin/time -f "index of $((n / 4)) keys: %e s, %M KB peak" "$work/table_bench" index quarter.dbf
 python3 - append.json scan.json <<'PY'
 import json, sys
+# Wall time and processor time (user + system): on a shared machine the
+# second is the steadier measure of the work done.
 for f in sys.argv[1:]:
-    ours, theirs = (x["mean"] for x in json.load(open(f))["results"])
-    print("%s: table engine %.2f s, python3-dbf %.2f s, ratio %.1fx" % (f[:-5], ours, theirs, theirs / ours))
+    ours, theirs = json.load(open(f))["results"]
+    cpu = lambda r: r["user"] + r["system"]
+    print("%s: table engine %.2f s (cpu %.2f s), python3-dbf %.2f s (cpu %.2f s), ratio %.1fx (cpu %.1fx)"
+          % (f[:-5], ours["mean"], cpu(ours), theirs["mean"], cpu(theirs), theirs["mean"] / ours["mean"],
+             cpu(theirs) / cpu(ours)))
 PY
