@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <deque>
+#include <set>
+#include <utility>
 
 #include "platform/os.h"
 
@@ -12,6 +14,14 @@ Presenter* g_presenter = nullptr;
 std::deque<std::function<void()>> g_queue;
 MainWindow* g_active = nullptr;
 bool g_caps_lock = false;
+std::set<std::pair<std::string, std::string>> g_controls;
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
 
 Presenter& presenter() {
   static StderrPresenter fallback;
@@ -74,6 +84,14 @@ void do_events() {
   }
 }
 
+bool process_message() {
+  if (g_queue.empty()) return false;
+  auto message = std::move(g_queue.front());
+  g_queue.pop_front();
+  if (message) message();
+  return true;
+}
+
 void MainWindow::activate() {
   MainWindow* previous = g_active;
   g_active = this;
@@ -116,6 +134,18 @@ std::int32_t execute_wait(std::string_view command_line, int show_code) {
 std::string current_folder() { return os::current_folder(); }
 
 void set_current_folder(const std::string& path) { os::set_current_folder(path); }
+
+void define_control(std::string_view window, std::string_view control) {
+  g_controls.emplace(upper(window), upper(control));
+}
+
+void release_control(std::string_view window, std::string_view control) {
+  g_controls.erase({upper(window), upper(control)});
+}
+
+bool is_control_defined(std::string_view control, std::string_view window) {
+  return g_controls.count({upper(window), upper(control)}) != 0;
+}
 
 bool caps_lock_active() { return g_caps_lock; }
 void set_caps_lock(bool on) { g_caps_lock = on; }

@@ -71,6 +71,8 @@ inline void msg_exclamation(std::string_view text, std::string_view caption = {}
 void post(std::function<void()> message);
 // Dispatches every pending message, then returns.
 void do_events();
+// Dispatches the oldest pending message; false when none was pending.
+bool process_message();
 
 // The program's main window. Releasing it runs its release event and ends
 // the program's event loop, so activate() returns.
@@ -117,6 +119,12 @@ std::int32_t execute_wait(std::string_view command_line, int show_code, bool* st
 
 std::string current_folder();
 void set_current_folder(const std::string& path);  // failure is not reported
+
+// Controls by window name and control name (names compared in upper case).
+// The model keeps only which controls exist.
+void define_control(std::string_view window, std::string_view control);
+void release_control(std::string_view window, std::string_view control);
+bool is_control_defined(std::string_view control, std::string_view window);
 
 // Caps Lock state of the keyboard. The POSIX backend has no keyboard of its
 // own: the state is off until a test or an input script sets it.
