@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/eval/eval.h"
+#include "platform/table.h"
 #include "platform/toolkit.h"
 #include "xrlib/log.h"
 #include "xrlib/words.h"
@@ -87,7 +88,7 @@ bool XR_SETUP() {
   s.scoreboard = false;
   s.menus_wrap = true;
   s.date_format = s.century ? "dd/mm/yyyy" : "dd/mm/yy";
-  s.deleted_hidden = true;
+  table::session().set_hide_deleted(true);
   s.typeahead = 80;
   define_key_names();
   return true;

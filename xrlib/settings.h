@@ -13,14 +13,14 @@
 namespace xr {
 
 // Program-wide settings that XR_SETUP switches. Text comparison with "=" is
-// the evaluator's own setting (xr::eval::settings().exact).
+// the evaluator's own setting (xr::eval::settings().exact), hiding deleted
+// records the table engine's (xr::table::session().hide_deleted()).
 struct RunSettings {
   bool escape_interrupts = true;   // the Escape key interrupts the program
   bool scoreboard = true;          // insert-mode status indicator
   bool menus_wrap = false;         // menus wrap from the last item to the first
   bool century = false;            // four-digit years
   std::string date_format = "mm/dd/yy";
-  bool deleted_hidden = false;     // records marked deleted are hidden by the table engine
   int typeahead = 50;              // keys the keyboard buffer holds
 };
 RunSettings& run_settings();

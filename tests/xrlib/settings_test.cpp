@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/eval/eval.h"
+#include "platform/table.h"
 #include "platform/toolkit.h"
 #include "xrlib/log.h"
 
@@ -50,7 +51,7 @@ TEST_F(Settings, SetupSwitchesSettingsAndDefinesNames) {
   eval::settings().exact = false;
   EXPECT_TRUE(XR_SETUP());
   EXPECT_TRUE(eval::settings().exact);
-  EXPECT_TRUE(run_settings().deleted_hidden);
+  EXPECT_TRUE(table::session().hide_deleted());
   EXPECT_TRUE(run_settings().menus_wrap);
   EXPECT_FALSE(run_settings().escape_interrupts);
   EXPECT_EQ(run_settings().typeahead, 80);
