@@ -5,6 +5,9 @@
                                       by python3-dbf and by the Perl XBase
                                       module, the indexes walked in key order
   table_interop.py TABLE_TOOL theirs  a table python3-dbf writes, read by ours
+  table_interop.py TABLE_TOOL changed XREVAL
+                                      our table after a field is added, one deleted
+                                      and one changed, read by python3-dbf
 """
 import os
 import subprocess
@@ -150,6 +153,30 @@ def theirs(tmp):
     check(out.splitlines(), want, 'our reading of a python3-dbf table')
 
 
+def changed(tmp):
+    lines = os.path.join(tmp, 'in.tsv')
+    with open(lines, 'wb') as f:
+        for r in RECORDS:
+            f.write(('\t'.join(r) + '\n').encode('cp1252'))
+    subprocess.run([TOOL, 'write', 'PEOPLE.DBF', 'in.tsv'], cwd=tmp, check=True)
+    out = subprocess.run([os.path.abspath(sys.argv[3]), "XR_DB_CMP('PEOPLE', 'ADD', 'EXTRA', 'C', 5)",
+                          "XR_DB_CMP('PEOPLE', 'DEL', 'OK')", "XR_DB_CMP('PEOPLE', 'MOD', 'CODE', 'N', 8, 1)"],
+                         cwd=tmp, check=True, capture_output=True).stdout
+    check(out, b'0000000000\n' * 3, 'structure change results')
+    t = dbf.Table(os.path.join(tmp, 'PEOPLE.DBF'), codepage='cp1252')
+    t.open(dbf.READ_ONLY)
+    check(list(t.field_names), ['name', 'qty', 'born', 'note', 'extra', 'code'], 'fields after the changes')
+    check(len(t), len(RECORDS), 'records after the changes')
+    for rec, want in zip(t, RECORDS):
+        check(dbf.is_deleted(rec), want[0] == '*', 'deleted flag after the changes')
+        check(rec.name.rstrip(), want[1], 'NAME after the changes')
+        check(rec.born.strftime('%Y%m%d') if rec.born else '', want[3], 'BORN after the changes')
+        check(rec.note, MEMO(want[5]), 'NOTE after the changes')
+        check(rec.extra.rstrip(), '', 'EXTRA after the changes')
+        check(float(rec.code), float(want[6]), 'CODE after the changes')
+    t.close()
+
+
 with tempfile.TemporaryDirectory() as tmp:
-    {'ours': ours, 'theirs': theirs}[sys.argv[2]](tmp)
+    {'ours': ours, 'theirs': theirs, 'changed': changed}[sys.argv[2]](tmp)
 print('ok')
