@@ -3,6 +3,7 @@
 // per system (platform/posix, platform/win32); callers see only this header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -81,5 +82,93 @@ class ExclusiveFile {
  private:
   std::intptr_t handle_ = -1;
 };
+
+// ---------------------------------------------------------------------------
+// Files, folders and volumes as the utility library sees them. The library
+// writes Windows paths: a backslash separates folders and a path may begin
+// with a drive letter and a colon. native_path() turns such a path into one
+// this system opens; the functions below take native paths.
+
+// The path as this system names it. On POSIX the backslash reads as '/', and
+// the one file tree is drive C: ("C:\x" is "/x", "C:x" is "x"); a path on
+// any other drive gives the empty text, which every file service refuses.
+std::string native_path(std::string_view path);
+// True when '/' separates folders too (POSIX); on Windows only '\' does.
+bool slash_separates();
+// The absolute native form of a path (relative ones are taken from the
+// current folder); no link is resolved.
+std::string full_path(std::string_view path);
+// The short (8.3) form of an existing path, or nullopt when it does not
+// exist. A system without short names answers the path as given, which is
+// what the Windows call answers on a volume that keeps no short names.
+std::optional<std::string> short_path(const std::string& path);
+
+// The current drive letter (upper case); POSIX has one, C.
+char current_drive();
+// Makes a drive current: true when it exists (on POSIX only C, and the
+// current folder stays where it is).
+bool set_current_drive(char letter);
+// Free bytes available to this program on the volume of a path (or -1).
+long long free_space(const std::string& path);
+// The serial number of the volume holding a path (POSIX: the low 32 bits of
+// the file system id), or nullopt when the volume cannot be queried.
+std::optional<std::uint32_t> volume_serial(const std::string& path);
+
+// One entry of a folder listing. Attribute letters: "R" read-only (POSIX: no
+// write permission for the owner), "H" hidden (POSIX: a name that begins with
+// a dot), "S" system (never on POSIX), "D" folder, "A" archive (POSIX keeps
+// no archive bit: every regular file has it, as Windows marks each file it
+// writes). A symbolic link shows what it points to and is marked `link`.
+struct DirEntry {
+  std::string name;  // without folder
+  long long size = 0;
+  int year = 0, month = 0, day = 0;  // local date of the last write
+  std::string time;                  // hh:mm:ss
+  std::string attributes;
+  bool link = false;
+  bool is_folder() const { return attributes.find('D') != std::string::npos; }
+};
+enum ListFlags : int { kListHidden = 1, kListSystem = 2, kListFolders = 4 };
+// The entries of the folder part of `pattern` whose names match its last
+// part (wildcards * and ?, "*.*" matches every name, the system's case),
+// in name order. Hidden, system and folder entries only with their flags;
+// "." and ".." come with folders, as on Windows.
+std::vector<DirEntry> list_folder(const std::string& pattern, int flags);
+// The entry of one path (no wildcards), or nullopt when it does not exist.
+std::optional<DirEntry> entry_of(const std::string& path);
+// True when the name matches the wildcard pattern (Windows rules as above).
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+// Deletes a file as Windows does: a read-only file is refused.
+bool delete_file(const std::string& path);
+bool remove_folder(const std::string& path);  // an empty folder, or a link itself
+// Copies the bytes of `source` into `target`, which must not exist yet (it is
+// created, never replaced); a target left half-written is removed.
+bool copy_new_file(const std::string& source, const std::string& target);
+// Moves `from` over `to` in one step, replacing a file of that name.
+bool replace_file(const std::string& from, const std::string& to);
+// The text of a symbolic link, and a new link holding that text.
+std::optional<std::string> read_link(const std::string& path);
+bool make_link(const std::string& text, const std::string& path);
+
+// Files by handle, for the byte-level functions. -1 is no file.
+using FileHandle = std::intptr_t;
+enum class Access { Read, Write, ReadWrite };
+// Opens an existing file. Exclusive: refused while another process holds the
+// file (POSIX: any whole-file or record lock another process holds).
+FileHandle open_file(const std::string& path, Access access, bool exclusive = false);
+// Creates (or truncates) a file for writing.
+FileHandle create_file(const std::string& path);
+long long read_bytes(FileHandle file, void* buffer, std::size_t size);  // -1 on error
+long long write_bytes(FileHandle file, const void* buffer, std::size_t size);
+enum class Whence { Start, Current, End };
+long long seek_file(FileHandle file, long long offset, Whence whence);  // new position or -1
+bool close_file(FileHandle file);
+
+// Whether the system reports a network connection (POSIX: a default route
+// over an interface that is up); no traffic is sent.
+bool network_connected();
+// Whether a shared library file can be loaded (it is released again).
+bool library_loadable(const std::string& path);
 
 }  // namespace xr::os

@@ -71,6 +71,10 @@ std::string XR_LOGSTRCERO(const Value& number, std::optional<int> width = {},
 
 // The 24-character time stamp of a local time ("Sat Dec  2 04:30:30 2026").
 std::string XRLOGSTAMP(int year, int month, int day, int weekday, int hour, int minute, int second);
+// The line several library functions log after an error, asking the user to
+// press Enter.
+inline constexpr std::string_view kPressEnterLine = "Anote este mensaje y avise a sistemas, Presione Enter";
+
 // Path of the log file; a test may point it elsewhere (empty: the default).
 std::string XR_LOGFILE();
 void XRLOGSETFILE(std::string path);
