@@ -165,10 +165,4 @@ enum class Whence { Start, Current, End };
 long long seek_file(FileHandle file, long long offset, Whence whence);  // new position or -1
 bool close_file(FileHandle file);
 
-// Whether the system reports a network connection (POSIX: a default route
-// over an interface that is up); no traffic is sent.
-bool network_connected();
-// Whether a shared library file can be loaded (it is released again).
-bool library_loadable(const std::string& path);
-
 }  // namespace xr::os

@@ -1,7 +1,6 @@
 // POSIX backend of the os service: paths, drives, volumes, listings, file
-// deletion and copies, files by handle, network state and library loading.
+// deletion and copies, files by handle.
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,8 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/os.h"
 
@@ -337,36 +334,5 @@ long long seek_file(FileHandle file, long long offset, Whence whence) {
 }
 
 bool close_file(FileHandle file) { return file >= 0 && ::close(static_cast<int>(file)) == 0; }
-
-bool network_connected() {
-  // A default route that is up, over an interface other than the loopback.
-  std::ifstream v4("/proc/net/route");
-  std::string line;
-  std::getline(v4, line);  // heading
-  while (std::getline(v4, line)) {
-    std::istringstream in(line);
-    std::string iface, dest, gateway;
-    unsigned flags = 0;
-    in >> iface >> dest >> gateway >> std::hex >> flags;
-    if (in && iface != "lo" && dest == "00000000" && (flags & 1u)) return true;
-  }
-  std::ifstream v6("/proc/net/ipv6_route");
-  while (std::getline(v6, line)) {
-    std::istringstream in(line);
-    std::string dest, dest_len, src, src_len, next, metric, refs, use, flags_text, iface;
-    in >> dest >> dest_len >> src >> src_len >> next >> metric >> refs >> use >> flags_text >> iface;
-    if (!in || iface == "lo" || dest != std::string(32, '0') || dest_len != "00") continue;
-    if (std::strtoul(flags_text.c_str(), nullptr, 16) & 1u) return true;
-  }
-  return false;
-}
-
-bool library_loadable(const std::string& path) {
-  if (path.empty()) return false;
-  void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (!handle) return false;
-  ::dlclose(handle);
-  return true;
-}
 
 }  // namespace xr::os
