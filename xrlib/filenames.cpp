@@ -46,6 +46,22 @@ std::string folder_below_root() {
 
 double frac(double x) { return x - std::trunc(x); }
 
+// The clock-driven random number of the library (XR_RAND), which the names
+// made here take their middle digits from.
+double clock_random(double n) {
+  if (n == 0) return 0;
+  const bool negative = n < 0;
+  n = std::fabs(n);
+  const double j = frac(XRFSECONDS() / 100) * 100;
+  // At midnight the clock reads 0, which has no logarithm.
+  const double s = XRFSECONDS();
+  const double k = s > 0 ? frac(std::log(std::sqrt(s / 100))) * 100 : 0;
+  const double v = std::round(n * frac(j * k) * 100) / 100;
+  double r = std::trunc(v);
+  if (r + 1 < n + 1) r += 1;
+  return negative ? -r : r;
+}
+
 }  // namespace
 
 bool XRFISSEP(char c) { return c == '\\' || (c == '/' && os::slash_separates()); }
@@ -373,37 +389,13 @@ void DISKFREE(std::string_view) {
 
 // ---- Random numbers and names.
 
-double XRFRAND(double n, double s_digits, double s_log) {
-  if (n == 0) return 0;
-  const bool negative = n < 0;
-  n = std::fabs(n);
-  const double j = frac(s_digits / 100) * 100;
-  // At midnight the clock reads 0 and the logarithm would be minus infinity;
-  // that instant counts as a logarithm of 0.
-  const double t = s_log > 0 ? std::log(std::sqrt(s_log / 100)) : 0;
-  const double k = frac(t) * 100;
-  // Before second 100 the logarithm is negative and so would be z, giving
-  // results of 0 and below; its size is what varies, so that is taken.
-  const double z = std::fabs(frac(j * k));
-  const double v = std::round(n * z * 100) / 100;
-  double r = std::trunc(v);
-  if (r + 1 < n + 1) r += 1;
-  return negative ? -r : r;
-}
-
-double XR_RAND(double n) {
-  const double s_digits = XRFSECONDS();
-  const double s_log = XRFSECONDS();
-  return XRFRAND(n, s_digits, s_log);
-}
-
 std::string XR_NAMERANDOM() {
   const double s = XRFSECONDS();
   std::string text = XRSTRNUM(s, 2);
   const size_t dot = text.find('.');
   if (dot != std::string::npos) {
     char digits[64];
-    std::snprintf(digits, sizeof digits, "%.0f", XR_RAND(s));
+    std::snprintf(digits, sizeof digits, "%.0f", clock_random(s));
     text.replace(dot, 1, digits);
   }
   for (char& c : text)

@@ -64,10 +64,7 @@ std::string XRFSERIALTEXT(std::int32_t serial);
 double HDGETSERIAL(std::string_view root);  // 0 when the volume cannot be queried
 void DISKFREE(std::string_view drive = {});
 
-// Random numbers and names.
-double XR_RAND(double n);
-// XR_RAND from the two clock readings it takes (steps 2 and 3).
-double XRFRAND(double n, double seconds_for_digits, double seconds_for_log);
+// Names from the clock.
 std::string XR_NAMERANDOM();
 std::string XR_FILETMP(std::string_view prefix = {});
 
