@@ -235,7 +235,7 @@ void dump_directory(const ByteView& block) {
             return;
         }
         if (!budget.spend(size)) {
-            report_damage("CodeView subsections of directory entry %lX on overlap earlier ones; not shown", L(i));
+            report_damage("CodeView subsection of directory entry %lX overlaps earlier ones; the rest of the directory is not shown", L(i));
             return;
         }
         try {
