@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "dumper/certificate.h"
+#include "dumper/debug/codeview.h"
+#include "dumper/debug/debug_directory.h"
 #include "dumper/directives.h"
 #include "dumper/disasm/listing.h"
 #include "dumper/exports.h"
@@ -281,11 +283,11 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
     } else if (name == ".reloc") {
         dump_base_relocations(ctx, d, d + size);
     } else if (name == ".debug$S") {
-        // CodeView symbols section at d with size (split size 0)
+        dump_symbols_section(ctx.file.sub(d, size), size, 0);
     } else if (name == ".debug$T") {
-        // CodeView types section at d with size
+        dump_types_section(ctx.file.sub(d, size));
     } else if (name == ".debug$F") {
-        // FPO records at d with size and va
+        dump_fpo(ctx, d, size, va);
     } else if (name == ".pdata") {
         // ARM function table (0x01C0) or x64 function table with va (0x8664)
     } else if (name == ".xdata") {
@@ -395,6 +397,8 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
             dump_exports(ctx, s, off, dir_size);
         if (std::uint32_t off = offset_in_section(s, directory(5, &dir_size)))
             dump_base_relocations(ctx, off, std::uint64_t(off) + dir_size);
+        if (std::uint32_t off = offset_in_section(s, directory(6, &dir_size)))
+            dump_debug_directory(ctx, 0, off, dir_size);
     }
 
     if (directories) {

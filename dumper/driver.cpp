@@ -5,6 +5,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "dumper/debug/codeview.h"
 #include "dumper/filekinds.h"
 #include "dumper/messages.h"
 #include "dumper/options.h"
@@ -182,6 +183,7 @@ void reset_run_state() {
     options() = DumpOptions{};
     reset_error_count();
     summary_reset();
+    codeview_begin_file();
 }
 
 Keyword match_option(const std::string& text, std::string* rest) {
@@ -315,7 +317,7 @@ int run_dumper(int argc, char** argv) {
             else if (err != 0)
                 report_message(system_fatal(err));
             out().print("\nDump of %s\n", e.path.c_str());
-            // The CodeView reader's per-file state is reset here.
+            codeview_begin_file();
             dump_entry(e);
             err = close_entry(e);
             if (err != 0) report_message(system_fatal(err));

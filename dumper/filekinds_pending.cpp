@@ -6,8 +6,4 @@
 #include "dumper/filekinds.h"
 
 namespace binspy {
-
-// The 16-bit value 0x4944 ("DI") at offset 0.
-int try_dbg(FileEntry&) { return 0; }
-
 }  // namespace binspy

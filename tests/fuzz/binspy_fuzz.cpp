@@ -36,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         o.line_numbers = o.pdata = o.relocations = o.resource_headers = o.resource_data = true;
         o.symbols = o.symbol_aux = o.wceload = o.security = true;
     }
+    // The brief CodeView form (/DEBUG:CV) where the full one is not on.
+    if ((pick & 0x60) == 0x40) o.debug_directory = o.codeview = true;
     static constexpr int kUnits[] = {0, 1, 2, 4};
     o.raw_data_unit = kUnits[pick & 3];
     o.guids = pick & 4;
