@@ -52,6 +52,10 @@ bool begins_with(const ByteView& f, const std::uint8_t* sig, std::size_t n) {
 
 unsigned long ul(std::uint32_t v) { return v; }
 
+// A stream read in place is done with: its mapped pages may go (a no-op for
+// streams copied into a buffer).
+void done_with(const ByteView& v) { v.release(0, v.size()); }
+
 // Zero-terminated text at off inside area, or the rest of the area when no
 // terminator follows (then *cut is set).
 std::string_view text_in(const ByteView& area, std::uint64_t off, bool* cut) {
@@ -76,6 +80,7 @@ class PdbDump {
 public:
     PdbDump(const ByteView& file, const Generation& g) : file_(file), g_(g) {}
     void run();
+    void dump();
 
 private:
     bool header_and_toc();
@@ -168,12 +173,24 @@ ByteView MsfStreams::gather(const ByteView& file, std::uint32_t block_size, cons
     if (size == 0) return {};
     if (contiguous) return file.sub(b0 * block_size, size);
     buffer.resize(size);
+    // The mapped pages of copied blocks are given back run by run, so a long
+    // dump does not keep the whole file resident beside its copies.
+    std::uint64_t run_at = 0, run_len = 0;
     for (std::uint64_t k = 0, done = 0; done < size; ++k) {
         const std::uint64_t n = std::min<std::uint64_t>(block_size, size - done);
-        auto src = file.bytes(number(k) * block_size, n);
+        const std::uint64_t at = number(k) * block_size;
+        auto src = file.bytes(at, n);
         std::memcpy(buffer.data() + done, src.data(), n);
         done += n;
+        if (run_len != 0 && at == run_at + run_len) {
+            run_len += n;
+        } else {
+            file.release(run_at, run_len);
+            run_at = at;
+            run_len = n;
+        }
     }
+    file.release(run_at, run_len);
     return {buffer.data(), size};
 }
 
@@ -404,6 +421,7 @@ bool PdbDump::symbols() {
         const ByteView globals = streams_->read(globals_, other_buffer_);
         o.print("\nGLOBAL SYMBOLS (stream %X)\n", globals_);
         print_symbol_records(globals);
+        done_with(globals);
     }
     const std::uint16_t hashes[2] = {hash1_, hash2_};
     for (int i = 0; i < 2; ++i) {
@@ -412,6 +430,7 @@ bool PdbDump::symbols() {
         o.print(i == 0 ? "\nHASH1(?) (stream %X) - UNKNOWN FORMAT\n" : "\nHASH2(?) (stream %X) - UNKNOWN FORMAT\n",
                 hashes[i]);
         print_hex_block(h);
+        done_with(h);
     }
     return true;
 }
@@ -474,6 +493,7 @@ void PdbDump::module_stream(std::uint16_t index, std::uint32_t symbol_size, std:
             subsections = m.size() - symbols;
         }
         print_symbols_section(m, subsections, symbols);
+        done_with(m);
         return;
     }
     if (symbols + lines > m.size()) {
@@ -487,6 +507,7 @@ void PdbDump::module_stream(std::uint16_t index, std::uint32_t symbol_size, std:
         out().print("\n\tCodeView source files\n\n");
         print_source_modules(m.sub(symbols, lines));
     }
+    done_with(m);
 }
 
 void PdbDump::address_ranges(const ByteView& part) {
@@ -595,10 +616,12 @@ void PdbDump::types() {
         n = t.size() - from;
     }
     print_type_records(t.sub(from, n));
+    done_with(t);
     if (take(hash, "type stream's hash")) {
         const ByteView h = streams_->read(hash, other_buffer_);
         o.print("\nTYPES HASH (stream %X) - UNKNOWN FORMAT\n", hash);
         print_hex_block(h);
+        done_with(h);
     }
 }
 
@@ -625,6 +648,11 @@ void PdbDump::segments() {
 }
 
 void PdbDump::run() {
+    dump();
+    file_.release(0, file_.size());
+}
+
+void PdbDump::dump() {
     if (!header_and_toc()) return;
     for (std::uint32_t fixed : {0u, kRootStream, kTypeStream, kSymbolStream})
         if (fixed < shown_.size()) shown_[fixed] = true;
