@@ -27,6 +27,9 @@ constexpr std::uint8_t kSignature70[32] = {
 
 constexpr std::uint32_t kDeleted = 0xFFFFFFFFu;
 
+// Copied blocks give back their mapped pages at least every this many bytes.
+constexpr std::uint64_t kReleaseRun = 1u << 20;
+
 // The streams the container gives fixed numbers.
 constexpr std::uint32_t kRootStream = 1, kTypeStream = 2, kSymbolStream = 3, kSegmentStream = 8;
 
@@ -182,7 +185,7 @@ ByteView MsfStreams::gather(const ByteView& file, std::uint32_t block_size, cons
         auto src = file.bytes(at, n);
         std::memcpy(buffer.data() + done, src.data(), n);
         done += n;
-        if (run_len != 0 && at == run_at + run_len) {
+        if (run_len != 0 && at == run_at + run_len && run_len < kReleaseRun) {
             run_len += n;
         } else {
             file.release(run_at, run_len);
