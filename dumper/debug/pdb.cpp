@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dumper/context.h"
+#include "dumper/debug/codeview.h"
 #include "dumper/driver.h"
 #include "dumper/filekinds.h"
 #include "dumper/messages.h"
@@ -69,14 +70,6 @@ std::string_view text_in(const ByteView& area, std::uint64_t off, bool* cut) {
                         : rest.size();
     return {reinterpret_cast<const char*>(rest.data()), n};
 }
-
-// The record printers shared with the CodeView dumps.
-void print_symbols_section(const ByteView&, std::uint64_t, std::uint64_t) {}
-void print_source_modules(const ByteView&) {}
-void print_segment_map(const ByteView&) {}
-void print_symbol_records(const ByteView&) {}
-void print_type_records(const ByteView&) {}
-void print_hex_block(const ByteView&) {}
 
 // One dump of one container: the per-call buffers and the streams shown.
 class PdbDump {
@@ -416,14 +409,14 @@ bool PdbDump::symbols() {
     if (!parts[1].empty()) address_ranges(parts[1]);
     if (!parts[2].empty()) {
         o.print("\nSEGMENT MAP\n");
-        print_segment_map(parts[2]);
+        dump_segment_map(parts[2]);
     }
     if (!parts[3].empty()) source_modules(parts[3]);
 
     if (take(globals_, "symbol stream's global symbols")) {
         const ByteView globals = streams_->read(globals_, other_buffer_);
         o.print("\nGLOBAL SYMBOLS (stream %X)\n", globals_);
-        print_symbol_records(globals);
+        dump_symbol_records(globals);
         done_with(globals);
     }
     const std::uint16_t hashes[2] = {hash1_, hash2_};
@@ -432,7 +425,7 @@ bool PdbDump::symbols() {
         const ByteView h = streams_->read(hashes[i], other_buffer_);
         o.print(i == 0 ? "\nHASH1(?) (stream %X) - UNKNOWN FORMAT\n" : "\nHASH2(?) (stream %X) - UNKNOWN FORMAT\n",
                 hashes[i]);
-        print_hex_block(h);
+        dump_hex_block(h);
         done_with(h);
     }
     return true;
@@ -495,7 +488,7 @@ void PdbDump::module_stream(std::uint16_t index, std::uint32_t symbol_size, std:
             symbols = std::min<std::uint64_t>(symbols, m.size());
             subsections = m.size() - symbols;
         }
-        print_symbols_section(m, subsections, symbols);
+        dump_symbols_section(m, static_cast<std::uint32_t>(subsections), static_cast<std::uint32_t>(symbols));
         done_with(m);
         return;
     }
@@ -505,10 +498,10 @@ void PdbDump::module_stream(std::uint16_t index, std::uint32_t symbol_size, std:
         symbols = std::min<std::uint64_t>(symbols, m.size());
         lines = m.size() - symbols;
     }
-    if (symbols) print_symbols_section(m.sub(0, symbols), symbols, 0);
+    if (symbols) dump_symbols_section(m.sub(0, symbols), static_cast<std::uint32_t>(symbols), 0);
     if (lines) {
         out().print("\n\tCodeView source files\n\n");
-        print_source_modules(m.sub(symbols, lines));
+        dump_source_modules(m.sub(symbols, lines));
     }
     done_with(m);
 }
@@ -618,12 +611,12 @@ void PdbDump::types() {
         from = std::min<std::uint64_t>(from, t.size());
         n = t.size() - from;
     }
-    print_type_records(t.sub(from, n));
+    dump_type_records(t.sub(from, n));
     done_with(t);
     if (take(hash, "type stream's hash")) {
         const ByteView h = streams_->read(hash, other_buffer_);
         o.print("\nTYPES HASH (stream %X) - UNKNOWN FORMAT\n", hash);
-        print_hex_block(h);
+        dump_hex_block(h);
         done_with(h);
     }
 }
