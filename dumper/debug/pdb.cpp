@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dumper/context.h"
+#include "dumper/debug/codeview.h"
 #include "dumper/driver.h"
 #include "dumper/filekinds.h"
 #include "dumper/messages.h"
@@ -26,6 +27,9 @@ constexpr std::uint8_t kSignature70[32] = {
     0x4D, 0x53, 0x46, 0x20, 0x37, 0x2E, 0x30, 0x30, 0x0D, 0x0A, 0x1A, 0x44, 0x53, 0x00, 0x00, 0x00};
 
 constexpr std::uint32_t kDeleted = 0xFFFFFFFFu;
+
+// Copied blocks give back their mapped pages at least every this many bytes.
+constexpr std::uint64_t kReleaseRun = 1u << 20;
 
 // The streams the container gives fixed numbers.
 constexpr std::uint32_t kRootStream = 1, kTypeStream = 2, kSymbolStream = 3, kSegmentStream = 8;
@@ -52,6 +56,10 @@ bool begins_with(const ByteView& f, const std::uint8_t* sig, std::size_t n) {
 
 unsigned long ul(std::uint32_t v) { return v; }
 
+// A stream read in place is done with: its mapped pages may go (a no-op for
+// streams copied into a buffer).
+void done_with(const ByteView& v) { v.release(0, v.size()); }
+
 // Zero-terminated text at off inside area, or the rest of the area when no
 // terminator follows (then *cut is set).
 std::string_view text_in(const ByteView& area, std::uint64_t off, bool* cut) {
@@ -63,19 +71,12 @@ std::string_view text_in(const ByteView& area, std::uint64_t off, bool* cut) {
     return {reinterpret_cast<const char*>(rest.data()), n};
 }
 
-// The record printers shared with the CodeView dumps.
-void print_symbols_section(const ByteView&, std::uint64_t, std::uint64_t) {}
-void print_source_modules(const ByteView&) {}
-void print_segment_map(const ByteView&) {}
-void print_symbol_records(const ByteView&) {}
-void print_type_records(const ByteView&) {}
-void print_hex_block(const ByteView&) {}
-
 // One dump of one container: the per-call buffers and the streams shown.
 class PdbDump {
 public:
     PdbDump(const ByteView& file, const Generation& g) : file_(file), g_(g) {}
     void run();
+    void dump();
 
 private:
     bool header_and_toc();
@@ -168,12 +169,24 @@ ByteView MsfStreams::gather(const ByteView& file, std::uint32_t block_size, cons
     if (size == 0) return {};
     if (contiguous) return file.sub(b0 * block_size, size);
     buffer.resize(size);
+    // The mapped pages of copied blocks are given back run by run, so a long
+    // dump does not keep the whole file resident beside its copies.
+    std::uint64_t run_at = 0, run_len = 0;
     for (std::uint64_t k = 0, done = 0; done < size; ++k) {
         const std::uint64_t n = std::min<std::uint64_t>(block_size, size - done);
-        auto src = file.bytes(number(k) * block_size, n);
+        const std::uint64_t at = number(k) * block_size;
+        auto src = file.bytes(at, n);
         std::memcpy(buffer.data() + done, src.data(), n);
         done += n;
+        if (run_len != 0 && at == run_at + run_len && run_len < kReleaseRun) {
+            run_len += n;
+        } else {
+            file.release(run_at, run_len);
+            run_at = at;
+            run_len = n;
+        }
     }
+    file.release(run_at, run_len);
     return {buffer.data(), size};
 }
 
@@ -396,14 +409,15 @@ bool PdbDump::symbols() {
     if (!parts[1].empty()) address_ranges(parts[1]);
     if (!parts[2].empty()) {
         o.print("\nSEGMENT MAP\n");
-        print_segment_map(parts[2]);
+        dump_segment_map(parts[2]);
     }
     if (!parts[3].empty()) source_modules(parts[3]);
 
     if (take(globals_, "symbol stream's global symbols")) {
         const ByteView globals = streams_->read(globals_, other_buffer_);
         o.print("\nGLOBAL SYMBOLS (stream %X)\n", globals_);
-        print_symbol_records(globals);
+        dump_symbol_records(globals);
+        done_with(globals);
     }
     const std::uint16_t hashes[2] = {hash1_, hash2_};
     for (int i = 0; i < 2; ++i) {
@@ -411,7 +425,8 @@ bool PdbDump::symbols() {
         const ByteView h = streams_->read(hashes[i], other_buffer_);
         o.print(i == 0 ? "\nHASH1(?) (stream %X) - UNKNOWN FORMAT\n" : "\nHASH2(?) (stream %X) - UNKNOWN FORMAT\n",
                 hashes[i]);
-        print_hex_block(h);
+        dump_hex_block(h);
+        done_with(h);
     }
     return true;
 }
@@ -473,7 +488,8 @@ void PdbDump::module_stream(std::uint16_t index, std::uint32_t symbol_size, std:
             symbols = std::min<std::uint64_t>(symbols, m.size());
             subsections = m.size() - symbols;
         }
-        print_symbols_section(m, subsections, symbols);
+        dump_symbols_section(m, static_cast<std::uint32_t>(subsections), static_cast<std::uint32_t>(symbols));
+        done_with(m);
         return;
     }
     if (symbols + lines > m.size()) {
@@ -482,11 +498,12 @@ void PdbDump::module_stream(std::uint16_t index, std::uint32_t symbol_size, std:
         symbols = std::min<std::uint64_t>(symbols, m.size());
         lines = m.size() - symbols;
     }
-    if (symbols) print_symbols_section(m.sub(0, symbols), symbols, 0);
+    if (symbols) dump_symbols_section(m.sub(0, symbols), static_cast<std::uint32_t>(symbols), 0);
     if (lines) {
         out().print("\n\tCodeView source files\n\n");
-        print_source_modules(m.sub(symbols, lines));
+        dump_source_modules(m.sub(symbols, lines));
     }
+    done_with(m);
 }
 
 void PdbDump::address_ranges(const ByteView& part) {
@@ -594,11 +611,13 @@ void PdbDump::types() {
         from = std::min<std::uint64_t>(from, t.size());
         n = t.size() - from;
     }
-    print_type_records(t.sub(from, n));
+    dump_type_records(t.sub(from, n));
+    done_with(t);
     if (take(hash, "type stream's hash")) {
         const ByteView h = streams_->read(hash, other_buffer_);
         o.print("\nTYPES HASH (stream %X) - UNKNOWN FORMAT\n", hash);
-        print_hex_block(h);
+        dump_hex_block(h);
+        done_with(h);
     }
 }
 
@@ -625,6 +644,11 @@ void PdbDump::segments() {
 }
 
 void PdbDump::run() {
+    dump();
+    file_.release(0, file_.size());
+}
+
+void PdbDump::dump() {
     if (!header_and_toc()) return;
     for (std::uint32_t fixed : {0u, kRootStream, kTypeStream, kSymbolStream})
         if (fixed < shown_.size()) shown_[fixed] = true;
