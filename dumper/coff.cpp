@@ -9,6 +9,7 @@
 #include "dumper/directives.h"
 #include "dumper/disasm/listing.h"
 #include "dumper/exports.h"
+#include "dumper/function_tables.h"
 #include "dumper/imports.h"
 #include "dumper/linenumbers.h"
 #include "dumper/options.h"
@@ -268,7 +269,7 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
     // The section's address: 32 bits where the dumps print 32-bit addresses;
     // listings of 64-bit code use the whole image base.
     const std::uint32_t va = static_cast<std::uint32_t>(ctx.image_base + s.virtual_address);
-    const std::uint64_t listing_va = ctx.machine == 0x8664 ? ctx.image_base + s.virtual_address : va;
+    const std::uint64_t full_va = ctx.machine == 0x8664 ? ctx.image_base + s.virtual_address : va;
 
     // Dispatch by exact name, first match only.
     if (name == ".drectve") {
@@ -289,9 +290,11 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
     } else if (name == ".debug$F") {
         dump_fpo(ctx, d, size, va);
     } else if (name == ".pdata") {
-        // ARM function table (0x01C0) or x64 function table with va (0x8664)
+        if (options().pdata && ctx.machine == 0x01C0) dump_arm_function_table(ctx, d, size);
+        else if (options().pdata && ctx.machine == 0x8664) dump_x64_function_table(ctx, d, size, full_va);
     } else if (name == ".xdata") {
-        // ARM exception table (0x01C0) or x64 unwind data with va and number (0x8664)
+        if (options().pdata && ctx.machine == 0x01C0) dump_arm_exception_table(ctx, d, size, va);
+        else if (options().pdata && ctx.machine == 0x8664) dump_x64_unwind_info(ctx, d, size, full_va, number, name);
     } else if (name == ".rdata") {
         dump_guids(ctx, d, size, number, name);
     }
@@ -301,7 +304,7 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
     const bool disassemble = code && options().disasm &&
                              (ctx.machine == 0x014C || ctx.machine == 0x01C0 || ctx.machine == 0x8664);
     if (disassemble) {
-        list_code_section(ctx, d, size, listing_va, number);
+        list_code_section(ctx, d, size, full_va, number);
     } else if (code || (s.characteristics & (0x40 | 0x200))) {
         dump_raw_data(ctx, d, size, va, number, name);
     }

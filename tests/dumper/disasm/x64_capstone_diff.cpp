@@ -1,0 +1,441 @@
+// Differential tests of the x64 decoder against capstone in 64-bit mode: every
+// opcode of the one-byte and the four two-byte tables, with and without REX
+// prefixes, times a set of ModRM/SIB/displacement forms (RIP-relative
+// included): the instruction lengths, and the text once both syntaxes are
+// brought to one spelling. Rows this decoder spells otherwise by design are
+// listed with the reason.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dumper/disasm/x64.h"
+#include "tests/dumper/disasm/x86_prefixes.h"
+
+#ifdef HAVE_CAPSTONE
+#include <capstone/capstone.h>
+#endif
+
+namespace binspy::disasm {
+namespace {
+
+#ifdef HAVE_CAPSTONE
+
+std::string hex(const std::vector<std::uint8_t>& b, std::size_t n) {
+    std::string s;
+    char t[4];
+    for (std::size_t i = 0; i < n && i < b.size(); ++i) {
+        std::snprintf(t, sizeof t, "%02X ", b[i]);
+        s += t;
+    }
+    return s;
+}
+
+struct Form {
+    std::uint8_t mod, rm;
+    std::vector<std::uint8_t> tail;  // SIB and displacement
+};
+const std::vector<Form> kForms = {
+    {3, 1, {}},
+    {3, 6, {}},
+    {0, 0, {}},
+    {0, 5, {0x78, 0x56, 0x34, 0x12}},        // RIP-relative
+    {0, 4, {0x8D, 0x00, 0x10, 0x40, 0x00}},  // SIB without base: index rcx*4, disp32
+    {0, 4, {0x88}},                          // SIB base rax, index rcx*4
+    {0, 4, {0x25, 0x00, 0x10, 0x40, 0x00}},  // SIB without base and index
+    {1, 0, {0x7F}},
+    {1, 4, {0x24, 0x80}},
+    {2, 3, {0x00, 0x01, 0x00, 0x00}},
+    {2, 4, {0xC5, 0x00, 0x01, 0x00, 0x00}},
+};
+
+struct Variant {
+    const char* name;
+    std::vector<std::uint8_t> lead;  // prefixes, REX and escape bytes before the opcode
+    bool two_byte;
+};
+const std::vector<Variant> kVariants = {
+    {"one-byte", {}, false},          {"REX.W one-byte", {0x48}, false}, {"REX.RB one-byte", {0x45}, false},
+    {"REX.X one-byte", {0x42}, false}, {"REX one-byte", {0x40}, false},  {"0F", {0x0F}, true},
+    {"REX.W 0F", {0x48, 0x0F}, true}, {"REX.RXB 0F", {0x47, 0x0F}, true}, {"66 0F", {0x66, 0x0F}, true},
+    {"66 REX.W 0F", {0x66, 0x48, 0x0F}, true}, {"F2 0F", {0xF2, 0x0F}, true}, {"F2 REX.W 0F", {0xF2, 0x48, 0x0F}, true},
+    {"F3 0F", {0xF3, 0x0F}, true},     {"F3 REX.R 0F", {0xF3, 0x44, 0x0F}, true},
+};
+
+constexpr std::uint8_t kFiller[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x12, 0x34, 0x56, 0x78, 0x12};
+constexpr std::uint64_t kPc = 0x140001000;
+
+bool skipped_opcode(const Variant& v, int op, const Form& f, unsigned reg) {
+    if (!v.two_byte && (op == 0x0F || binspy::testing::is_x86_prefix(std::uint8_t(op)))) return true;
+    // REX bytes as opcodes: this decoder's "(rex)" row.
+    if (!v.two_byte && (op & 0xF0) == 0x40) return true;
+    // 8F with reg other than 0 starts an encoding of a later extension to capstone.
+    if (!v.two_byte && op == 0x8F && reg != 0) return true;
+    (void)f;
+    return false;
+}
+
+TEST(X64CapstoneDiff, LengthsAgree) {
+    csh handle;
+    ASSERT_EQ(cs_open(CS_ARCH_X86, CS_MODE_64, &handle), CS_ERR_OK);
+    cs_insn* insn = nullptr;
+    std::size_t compared = 0, mismatches = 0;
+    std::set<std::vector<std::uint8_t>> seen;
+    for (const Variant& v : kVariants) {
+        for (int op = 0; op < 256; ++op) {
+            for (const Form& f : kForms) {
+                for (unsigned reg = 0; reg < 8; ++reg) {
+                    if (skipped_opcode(v, op, f, reg)) continue;
+                    std::vector<std::uint8_t> b = v.lead;
+                    b.push_back(std::uint8_t(op));
+                    b.push_back(std::uint8_t(f.mod << 6 | reg << 3 | f.rm));
+                    b.insert(b.end(), f.tail.begin(), f.tail.end());
+                    b.insert(b.end(), std::begin(kFiller), std::end(kFiller));
+                    char text[1024];
+                    const std::size_t ours = x64_decode_one(kPc, ByteView(b.data(), b.size()), 0, text, sizeof text);
+                    if (!seen.insert(std::vector<std::uint8_t>(b.begin(), b.begin() + ours)).second) continue;
+                    const std::string t(text);
+                    const std::string mnemonic = t.substr(0, t.find(' '));
+                    // Outside the decoder's coverage or spelled as prefix words.
+                    if (mnemonic == "(bad)" || mnemonic == "fwait" || mnemonic == "repz" || mnemonic == "repnz" ||
+                        mnemonic == "lock")
+                        continue;
+                    const std::size_t n = cs_disasm(handle, b.data(), b.size(), kPc, 1, &insn);
+                    if (n == 0) continue;
+                    const std::size_t theirs = insn[0].size;
+                    const std::string their_text = std::string(insn[0].mnemonic) + " " + insn[0].op_str;
+                    cs_free(insn, n);
+                    ++compared;
+                    if (ours != theirs && ++mismatches <= 40)
+                        ADD_FAILURE() << v.name << ": " << hex(b, std::max(ours, theirs)) << " ours " << ours << " ("
+                                      << t << ") capstone " << theirs << " (" << their_text << ")";
+                }
+            }
+        }
+    }
+    cs_close(&handle);
+    std::printf("compared %zu instructions; %zu length mismatches\n", compared, mismatches);
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(compared, 20000u);
+}
+
+// --- Operand text ---------------------------------------------------------
+
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '(' || c == ')'; }
+
+std::string number_token(std::uint64_t v) {
+    char t[24];
+    std::snprintf(t, sizeof t, "#%llX", static_cast<unsigned long long>(v));
+    return t;
+}
+
+// Numbers of this decoder: runs of upper-case hexadecimal digits standing alone.
+std::string numbers_ours(const std::string& s) {
+    std::string out;
+    auto hexd = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'); };
+    for (std::size_t i = 0; i < s.size();) {
+        if (hexd(s[i]) && (i == 0 || !is_word_char(s[i - 1]))) {
+            std::size_t j = i;
+            while (j < s.size() && hexd(s[j])) ++j;
+            if (j == s.size() || !is_word_char(s[j])) {
+                out += number_token(std::stoull(s.substr(i, j - i), nullptr, 16));
+                i = j;
+                continue;
+            }
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+std::string numbers_capstone(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        if (std::isdigit(static_cast<unsigned char>(s[i])) && (i == 0 || !is_word_char(s[i - 1]))) {
+            std::size_t j = i;
+            std::uint64_t v;
+            if (s.compare(i, 2, "0x") == 0) {
+                j = i + 2;
+                while (j < s.size() && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
+                v = std::stoull(s.substr(i + 2, j - i - 2), nullptr, 16);
+            } else {
+                while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+                v = std::stoull(s.substr(i, j - i));
+            }
+            if (j == s.size() || !is_word_char(s[j])) {
+                out += number_token(v);
+                i = j;
+                continue;
+            }
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+// "+#v"/"-#v" become "+#" of the value modulo 2^32 (displacements and sIb
+// are 32-bit quantities on both sides); a leading "+" goes.
+std::string fold_signs(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        if ((s[i] == '+' || s[i] == '-') && i + 1 < s.size() && s[i + 1] == '#') {
+            std::size_t j = i + 2;
+            while (j < s.size() && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
+            std::uint64_t v = std::stoull(s.substr(i + 2, j - i - 2), nullptr, 16);
+            if (s[i] == '-') v = 0 - v;
+            if (!out.empty() && out.back() != '[') out += '+';
+            out += number_token(v & 0xFFFFFFFFu);
+            i = j;
+            continue;
+        }
+        if (s[i] == '+' && (out.empty() || out.back() == '[')) {
+            ++i;
+            continue;
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+// Capstone's operand: size words and blanks dropped, numbers as values.
+std::string spell_operand(std::string op) {
+    const std::size_t ptr = op.find(" ptr ");
+    if (ptr != std::string::npos) op.erase(0, ptr + 5);
+    std::string compact;
+    for (char c : op)
+        if (c != ' ') compact += c;
+    return fold_signs(numbers_capstone(compact));
+}
+
+std::vector<std::string> split_operands(const std::string& s) {
+    std::vector<std::string> out;
+    if (s.find_first_not_of(' ') == std::string::npos) return out;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t next = s.find(',', at);
+        out.push_back(s.substr(at, next - at));
+        if (next == std::string::npos) break;
+        at = next + 1;
+    }
+    return out;
+}
+
+struct Spelled {
+    std::string mnemonic;
+    std::vector<std::string> operands;
+};
+
+Spelled spell_ours(const std::string& text) {
+    Spelled r;
+    const std::size_t end = text.find(' ');
+    r.mnemonic = text.substr(0, end);
+    const std::size_t ops = end == std::string::npos ? end : text.find_first_not_of(' ', end);
+    if (ops != std::string::npos)
+        for (const std::string& op : split_operands(text.substr(ops))) {
+            std::string o = op;
+            const std::size_t ptr = o.find(" ptr ");
+            if (ptr != std::string::npos) o.erase(0, ptr + 5);
+            std::string k;
+            for (char c : o)
+                if (c != ' ') k += c;
+            k = fold_signs(numbers_ours(k));
+            for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            r.operands.push_back(k);
+        }
+    return r;
+}
+
+// Capstone's RIP-relative operand becomes the address it reaches, as this
+// decoder prints it.
+Spelled spell_capstone(const std::string& mnemonic, const std::string& op_str, std::uint64_t next_pc) {
+    static const std::map<std::string, std::string> kNames = {
+        {"xlatb", "xlat"}, {"fcompi", "fcomip"}, {"fucompi", "fucomip"}, {"cmpxchg8b", "cmpxch8b"},
+        {"je", "jz"}, {"jne", "jnz"}, {"jae", "jnb"}, {"ja", "jnbe"}, {"jge", "jnl"}, {"jg", "jnle"},
+        {"loope", "loopz"}, {"loopne", "loopnz"}, {"cmove", "cmovz"}, {"cmovne", "cmovnz"}, {"cmovae", "cmovnb"},
+        {"cmova", "cmovnbe"}, {"cmovge", "cmovnl"}, {"cmovg", "cmovnle"}, {"sete", "setz"}, {"setne", "setnz"},
+        {"setae", "setnb"}, {"seta", "setnbe"}, {"setge", "setnl"}, {"setg", "setnle"}, {"sal", "shl"},
+        {"movabs", "mov"},
+    };
+    Spelled r;
+    const auto it = kNames.find(mnemonic);
+    r.mnemonic = it == kNames.end() ? mnemonic : it->second;
+    for (std::string op : split_operands(op_str)) {
+        const std::size_t rip = op.find("[rip");
+        if (rip != std::string::npos) {
+            std::int64_t disp = 0;
+            const std::size_t sign = op.find_first_of("+-", rip);
+            if (sign != std::string::npos) {
+                disp = static_cast<std::int64_t>(std::stoull(op.substr(op.find("0x", sign) + 2), nullptr, 16));
+                if (op[sign] == '-') disp = -disp;
+            }
+            char target[40];
+            std::snprintf(target, sizeof target, "[0x%llx]", static_cast<unsigned long long>(next_pc + disp));
+            op = op.substr(0, rip) + target;
+        }
+        std::string o = spell_operand(op);
+        if (o.rfind("ds:", 0) == 0) o.erase(0, 3);
+        r.operands.push_back(o);
+    }
+    return r;
+}
+
+// Two numbers agree when equal, or when one is the other sign-extended from
+// 8, 16 or 32 bits (sIb and Iz under REX.W print the narrow value here).
+bool same_number(std::uint64_t a, std::uint64_t b) {
+    if (a == b) return true;
+    for (int bits : {8, 16, 32}) {
+        const std::uint64_t m = (std::uint64_t(1) << bits) - 1;
+        auto narrow_or_extended = [&](std::uint64_t x) {
+            const std::uint64_t top = std::uint64_t(1) << (bits - 1);
+            const std::uint64_t ext = (x & top) ? (x | ~m) : (x & m);
+            return x <= m || x == ext || x == (ext & 0xFFFFFFFFu);
+        };
+        if ((a & m) == (b & m) && narrow_or_extended(a) && narrow_or_extended(b)) return true;
+    }
+    return false;
+}
+
+bool same_operand(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] == '#' && b[j] == '#') {
+            std::size_t ie = i + 1, je = j + 1;
+            while (ie < a.size() && std::isxdigit(static_cast<unsigned char>(a[ie]))) ++ie;
+            while (je < b.size() && std::isxdigit(static_cast<unsigned char>(b[je]))) ++je;
+            if (!same_number(std::stoull(a.substr(i + 1, ie - i - 1), nullptr, 16),
+                             std::stoull(b.substr(j + 1, je - j - 1), nullptr, 16)))
+                return false;
+            i = ie;
+            j = je;
+        } else if (a[i++] != b[j++]) {
+            return false;
+        }
+    }
+    return i == a.size() && j == b.size();
+}
+
+// Rows spelled otherwise by design: (table, opcode, reg or -1, why).
+struct Deliberate {
+    bool two_byte;
+    int opcode;
+    int reg;
+    const char* why;
+};
+const Deliberate kDeliberate[] = {
+    {false, 0xCA, -1, "retf keeps its name under REX.W"}, {false, 0xCB, -1, "retf keeps its name under REX.W"},
+    {false, 0x6C, -1, "string operands print nothing; port as [DX]"},
+    {false, 0x6D, -1, "string operands print nothing; port as [DX]"},
+    {false, 0x6E, -1, "outs without the size letter"}, {false, 0x6F, -1, "outs without the size letter"},
+    {false, 0xA4, -1, "string operands print nothing"}, {false, 0xA5, -1, "string operands print nothing; movsd"},
+    {false, 0xA6, -1, "string operands print nothing"}, {false, 0xA7, -1, "string operands print nothing"},
+    {false, 0xAA, -1, "string operands print nothing"}, {false, 0xAB, -1, "string operands print nothing; stosd"},
+    {false, 0xAC, -1, "string operands print nothing"}, {false, 0xAD, -1, "string operands print nothing; lodsd"},
+    {false, 0xAE, -1, "string operands print nothing"}, {false, 0xAF, -1, "string operands print nothing; scasd"},
+    {false, 0xEC, -1, "port as [DX]"}, {false, 0xED, -1, "port as [DX]"},
+    {false, 0xEE, -1, "port as [DX]"}, {false, 0xEF, -1, "port as [DX]"},
+    {false, 0x91, -1, "xchg reg,rAX order"}, {false, 0x92, -1, "xchg reg,rAX order"},
+    {false, 0x93, -1, "xchg reg,rAX order"}, {false, 0x94, -1, "xchg reg,rAX order"},
+    {false, 0x95, -1, "xchg reg,rAX order"}, {false, 0x96, -1, "xchg reg,rAX order"},
+    {false, 0x97, -1, "xchg reg,rAX order"}, {false, 0x90, -1, "xchg r8,rAX order"},
+    {false, 0x8C, -1, "segment moves name a 16-bit register"}, {false, 0x8E, -1, "segment moves name a 16-bit register"},
+    {false, 0x9C, -1, "pushf: the D macro names only REX.W"}, {false, 0x9D, -1, "popf: the D macro names only REX.W"},
+    {false, 0xCF, -1, "iretd: the S macro"},
+    {false, 0xD8, -1, "x87 register forms name st(0) too"}, {false, 0xDB, -1, "x87 register forms name st(0) too"},
+    {false, 0xDD, -1, "DD /4 register form prints st(i),st(0)"},
+    {false, 0xDE, -1, "x87 register forms name st(0) too"}, {false, 0xDF, -1, "x87 register forms name st(0) too"},
+    {false, 0xFF, 3, "far call: memory operand without size"}, {false, 0xFF, 5, "far jmp: memory operand without size"},
+    {false, 0x63, -1, "capstone names a 64-bit destination also without REX.W"},
+    {true, 0x00, -1, "system rows name word registers"}, {true, 0x01, -1, "system rows; later extensions"},
+    {true, 0x02, -1, "lar reads E.w"}, {true, 0x03, -1, "lsl reads E.w"},
+    {true, 0x0D, -1, "prefetch names of this decoder"}, {true, 0x19, -1, "hint nops take one operand"},
+    {true, 0xC7, -1, "cmpxch8b also under REX.W"}, {true, 0xAE, -1, "later extensions in 0F AE"},
+    {true, 0xBC, -1, "later extensions: tzcnt under F3"},
+    {true, 0xBD, -1, "later extensions: lzcnt under F3"},
+    {true, 0x12, -1, "66 0F 12 in register form is E.- (<bad dis table>)"},
+    {true, 0x16, -1, "66 0F 16 in register form is E.- (<bad dis table>)"},
+    {true, 0xC3, -1, "movnti keeps G.d under REX.W, as the tables have it"},
+    {true, 0x7E, -1, "movd/movq spelled by REX.W"}, {true, 0x6E, -1, "movd/movq spelled by REX.W"},
+    {true, 0xC4, -1, "pinsrw reads E.w"},
+};
+// 66 before a 0F 8x jump: the 16-bit form's target is masked to 16 bits.
+bool sixteen_bit_jump(const std::string& variant, bool two_byte, int opcode) {
+    return two_byte && variant.rfind("66 ", 0) == 0 && opcode >= 0x80 && opcode <= 0x8F;
+}
+
+bool deliberate(const std::string& variant, bool two_byte, int opcode, int reg) {
+    if (sixteen_bit_jump(variant, two_byte, opcode)) return true;
+    for (const Deliberate& d : kDeliberate)
+        if (d.two_byte == two_byte && d.opcode == opcode && (d.reg < 0 || d.reg == reg)) return true;
+    return false;
+}
+
+TEST(X64CapstoneDiff, OperandTextAgrees) {
+    csh handle;
+    ASSERT_EQ(cs_open(CS_ARCH_X86, CS_MODE_64, &handle), CS_ERR_OK);
+    cs_option(handle, CS_OPT_UNSIGNED, CS_OPT_ON);
+    cs_insn* insn = nullptr;
+    const std::vector<std::uint8_t> fillers[] = {
+        {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x12, 0x34, 0x56, 0x78, 0x12},
+        {0x80, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0x9F, 0x34, 0x56, 0x78, 0x12},
+    };
+    std::size_t compared = 0, mismatches = 0;
+    std::set<std::vector<std::uint8_t>> seen;
+    std::set<std::string> reported;  // one report per variant and opcode
+    for (const Variant& v : kVariants) {
+        for (int op = 0; op < 256; ++op) {
+            for (const Form& f : kForms) {
+                for (unsigned reg = 0; reg < 8; ++reg) {
+                    if (skipped_opcode(v, op, f, reg) || deliberate(v.name, v.two_byte, op, int(reg))) continue;
+                    for (const auto& filler : fillers) {
+                        std::vector<std::uint8_t> b = v.lead;
+                        b.push_back(std::uint8_t(op));
+                        b.push_back(std::uint8_t(f.mod << 6 | reg << 3 | f.rm));
+                        b.insert(b.end(), f.tail.begin(), f.tail.end());
+                        b.insert(b.end(), filler.begin(), filler.end());
+                        char text[1024];
+                        const std::size_t ours =
+                            x64_decode_one(kPc, ByteView(b.data(), b.size()), 0, text, sizeof text);
+                        if (!seen.insert(std::vector<std::uint8_t>(b.begin(), b.begin() + ours)).second) continue;
+                        const std::string t(text);
+                        const std::string mnemonic = t.substr(0, t.find(' '));
+                        if (mnemonic == "(bad)" || mnemonic == "fwait") continue;
+                        const std::size_t n = cs_disasm(handle, b.data(), b.size(), kPc, 1, &insn);
+                        if (n == 0) continue;
+                        const bool same_length = insn[0].size == ours;
+                        const Spelled theirs = spell_capstone(insn[0].mnemonic, insn[0].op_str, kPc + ours);
+                        const std::string their_text = std::string(insn[0].mnemonic) + " " + insn[0].op_str;
+                        cs_free(insn, n);
+                        if (!same_length) continue;  // lengths are the other test's business
+                        const Spelled mine = spell_ours(t);
+                        ++compared;
+                        bool same = mine.mnemonic == theirs.mnemonic && mine.operands.size() == theirs.operands.size();
+                        for (std::size_t i = 0; same && i < mine.operands.size(); ++i)
+                            same = same_operand(mine.operands[i], theirs.operands[i]);
+                        if (!same && ++mismatches && reported.insert(std::string(v.name) + char(op)).second)
+                            ADD_FAILURE() << v.name << ": " << hex(b, ours) << " ours \"" << t << "\" capstone \""
+                                          << their_text << "\"";
+                    }
+                }
+            }
+        }
+    }
+    cs_close(&handle);
+    std::printf("compared the text of %zu instructions; %zu mismatches\n", compared, mismatches);
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(compared, 20000u);
+}
+
+#else
+
+TEST(X64CapstoneDiff, LengthsAgree) { GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)"; }
+TEST(X64CapstoneDiff, OperandTextAgrees) { GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)"; }
+
+#endif
+
+}  // namespace
+}  // namespace binspy::disasm
