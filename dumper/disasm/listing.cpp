@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "dumper/disasm/arm.h"
 #include "dumper/disasm/x64.h"
 #include "dumper/disasm/x86.h"
 #include "dumper/options.h"
@@ -21,11 +22,21 @@ std::size_t decode_x86(std::uint64_t pc, const ByteView& code, std::uint64_t pos
     return disasm::x86_decode_one(static_cast<std::uint32_t>(pc), code, pos, text, text_size, targets);
 }
 
+// ARM words are 4 bytes, little-endian; a last word cut short by the end of
+// the file reads its missing bytes as 0.
+std::size_t decode_arm(std::uint64_t pc, const ByteView& code, std::uint64_t pos, char* text, std::size_t text_size,
+                       const disasm::TargetContext* targets) {
+    std::uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) word |= std::uint32_t(code.u8_or_zero(pos + i)) << (8 * i);
+    disasm::arm_decode_one(static_cast<std::uint32_t>(pc), word, text, text_size, targets);
+    return 4;
+}
+
 // One row per machine the listing knows; the x64 and ARM decoders plug in here.
 constexpr IsaListing kIsaListings[] = {
     {0x014C, 8, 20, 0, false, decode_x86},
     {0x8664, 16, 28, 0, false, disasm::x64_decode_one},
-    {0x01C0, 8, 12, 4, true, nullptr},
+    {0x01C0, 8, 12, 4, true, decode_arm},
 };
 
 constexpr std::size_t kTextSize = 1024;

@@ -160,6 +160,33 @@ TEST(ListCodeSection, RelocatedOperandsInTheListing) {
               "  [00000005] mov       eax,dword ptr [_data]\n");
 }
 
+// ARM words: most significant byte first in the code column, a branch whose
+// instruction carries a relocation names its symbol, and a last word cut short
+// by the end of the file reads its missing bytes as 0.
+TEST(ListCodeSection, ArmWords) {
+    MiniCoff m;
+    m.code = {0x00, 0x00, 0xA0, 0xE1, 0xFE, 0xFF, 0xFF, 0xEB, 0xFE, 0xFF, 0xFF, 0xEA};
+    m.symbols = {{"callee", 0, 0, 0x20, 2, {}}, {"entry", 0, 1, 0x20, 2, {}}};
+    m.reloc(4, 0, 3);
+    DumpContext ctx = m.build();
+    ctx.machine = 0x01C0;
+    EXPECT_TRUE(disasm_supported(0x01C0));
+    EXPECT_EQ(captured(false, true, [&] { list_code_section(ctx, 0, 12, 0, 1); }),
+              "\nentry:\n"
+              "  [00000000] E1A00000     nop  ; = mov r0,r0\n"
+              "  [00000004] EBFFFFFE     bl          callee\n"
+              "  [00000008] EAFFFFFE     b           00000008\n");
+
+    MiniCoff cut;
+    cut.code = {0x1E, 0xFF};
+    DumpContext cut_ctx = cut.build();
+    cut_ctx.machine = 0x01C0;
+    cut_ctx.file = ByteView(cut_ctx.file.bytes(0, 2).data(), 2);
+    cut_ctx.reloc_count = cut_ctx.linenum_count = cut_ctx.symbol_count = 0;
+    EXPECT_EQ(captured(true, true, [&] { list_code_section(cut_ctx, 0, 2, 0x10000, 1); }),
+              "  [00010000] andeq       pc, r0, lr, lsl pc\n");
+}
+
 // A stand-in decoder for the listing hooks of the other instruction sets.
 std::size_t stub_decode(std::uint64_t, const ByteView&, std::uint64_t, char* text, std::size_t text_size,
                         const disasm::TargetContext*) {
