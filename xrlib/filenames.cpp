@@ -29,7 +29,7 @@ std::string_view last_part(std::string_view s) {
 
 bool ends_with_sep(std::string_view s) { return !s.empty() && XRFISSEP(s.back()); }
 
-// The one entry a specification matches, or nullopt for none or several.
+// The one entry a pattern matches, or nullopt for none or several.
 std::optional<os::DirEntry> single_entry(std::string_view spec) {
   std::vector<os::DirEntry> list = XRFLIST(spec, 0);
   if (list.size() != 1) return std::nullopt;
@@ -81,7 +81,7 @@ bool XRFILEEXISTS(std::string_view spec) {
   return false;
 }
 
-// ---- Parts of a specification.
+// ---- Parts of a path pattern.
 
 std::string XR_FILENAMEONLYPATH(std::string_view spec) {
   if (XR_ISDIRECTORY(spec)) return std::string(spec);

@@ -1,5 +1,5 @@
-// File names, short names and file information: the parts of a file
-// specification, short (8.3) forms, size, date, time and kind of a file,
+// File names, short names and file information: the parts of a path
+// pattern, short (8.3) forms, size, date, time and kind of a file,
 // checks that a drive or folder can be read and written, unique temporary
 // names, and lines read from an open file.
 //
@@ -19,7 +19,7 @@
 
 namespace xr {
 
-// Parts of a specification.
+// Parts of a path pattern.
 std::string XR_FILENAMEONLYPATH(std::string_view spec = {});
 std::string XR_FILENAMEONLYNAME(std::string_view spec = {});
 std::string XR_FILENAMEONLYEXT(std::string_view spec);
@@ -40,7 +40,7 @@ std::string XR_SHORTNAME(std::string_view path);
 std::string XR_PATHSHORTNAME();
 
 // File information. Size, date and time answer -1 unless exactly one entry
-// matches the specification.
+// matches the pattern.
 long long XR_FILESIZE(std::string_view spec);
 Value XR_FILEDATE(std::string_view spec);
 Value XR_FILETIME(std::string_view spec);
@@ -76,9 +76,9 @@ int XR_ISISBN(const Value& = {}, const Value& = {}, const Value& = {});
 // Seconds since midnight with hundredths, from the clock.
 double XRFSECONDS();
 // True when a directory entry that is a file (not a folder) matches the
-// specification (wildcards allowed; hidden and system files count).
+// pattern (wildcards allowed; hidden and system files count).
 bool XRFILEEXISTS(std::string_view spec);
-// The listing of a specification with the os listing flags.
+// The listing of a pattern with the os listing flags.
 std::vector<os::DirEntry> XRFLIST(std::string_view spec, int flags);
 // True for the characters that separate folders.
 bool XRFISSEP(char c);

@@ -382,26 +382,13 @@ class Parser {
 
 // --- running -----------------------------------------------------------------
 
-const char* type_word(const Value& v) {
-  switch (type_letter(v)) {
-    case 'C': case 'M': return "text";
-    case 'N': return "number";
-    case 'D': return "date";
-    case 'L': return "logical";
-    case 'A': return "array";
-    case 'O': return "object";
-    case 'B': return "action";
-    default: return "NIL";
-  }
-}
-
 [[noreturn]] void run_error(size_t pos, const std::string& what) {
   throw Error(what + " (position " + std::to_string(pos) + ")");
 }
 
 [[noreturn]] void mismatch(const Node& n, const Value& a, const Value& b) {
-  run_error(n.pos, std::string("operator ") + n.name + " cannot take " + type_word(a) + " and " +
-                       type_word(b));
+  run_error(n.pos, std::string("operator ") + n.name + " cannot take " + type_name(a) + " and " +
+                       type_name(b));
 }
 
 Value number(double v, int decimals) {
@@ -471,7 +458,7 @@ class Runner {
       case Kind::Index: {
         const Value arr = run(*n.kids[0]);
         const Value idx = run(*n.kids[1]);
-        if (!arr.is_array()) run_error(n.pos, std::string("cannot index a ") + type_word(arr));
+        if (!arr.is_array()) run_error(n.pos, std::string("cannot index a ") + type_name(arr));
         if (!idx.is_number()) run_error(n.pos, "the index is not a number");
         const double i = std::trunc(idx.as_number());
         if (i < 1 || i > static_cast<double>(arr.items().size()))
@@ -480,22 +467,22 @@ class Runner {
       }
       case Kind::Negate: {
         const Value v = run(*n.kids[0]);
-        if (!v.is_number()) run_error(n.pos, std::string("cannot negate a ") + type_word(v));
+        if (!v.is_number()) run_error(n.pos, std::string("cannot negate a ") + type_name(v));
         return number(-v.as_number(), v.decimals());
       }
       case Kind::Not: {
         const Value v = run(*n.kids[0]);
-        if (!v.is_logical()) run_error(n.pos, std::string(".NOT. cannot take a ") + type_word(v));
+        if (!v.is_logical()) run_error(n.pos, std::string(".NOT. cannot take a ") + type_name(v));
         return Value(!v.as_logical());
       }
       case Kind::And:
       case Kind::Or: {
         const bool is_and = n.kind == Kind::And;
         const Value a = run(*n.kids[0]);
-        if (!a.is_logical()) run_error(n.pos, std::string(is_and ? ".AND." : ".OR.") + " cannot take a " + type_word(a));
+        if (!a.is_logical()) run_error(n.pos, std::string(is_and ? ".AND." : ".OR.") + " cannot take a " + type_name(a));
         if (a.as_logical() != is_and) return a;  // decided by the left side
         const Value b = run(*n.kids[1]);
-        if (!b.is_logical()) run_error(n.pos, std::string(is_and ? ".AND." : ".OR.") + " cannot take a " + type_word(b));
+        if (!b.is_logical()) run_error(n.pos, std::string(is_and ? ".AND." : ".OR.") + " cannot take a " + type_name(b));
         return b;
       }
       case Kind::Binary: return binary(n, run(*n.kids[0]), run(*n.kids[1]));

@@ -11,4 +11,7 @@ namespace xr::eval {
 // The registered function of an upper-case name, or nullptr.
 const Function* find_function(std::string_view upper);
 
+// The word for a value's type in error messages ("text", "number", ...).
+const char* type_name(const Value& v);
+
 }  // namespace xr::eval

@@ -9,7 +9,6 @@
 #include "platform/toolkit.h"
 
 namespace xr::eval {
-namespace {
 
 const char* type_name(const Value& v) {
   switch (type_letter(v)) {
@@ -23,6 +22,8 @@ const char* type_name(const Value& v) {
     default: return "NIL";
   }
 }
+
+namespace {
 
 std::string lower_ascii(std::string s) {
   for (char& c : s)

@@ -14,7 +14,7 @@ namespace {
 
 using testing::FileTest;
 
-TEST(FileNameParts, TableOfSpecifications) {
+TEST(FileNameParts, TableOfPathPatterns) {
   struct Case {
     const char* spec;
     const char* path;
