@@ -1,0 +1,143 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "gui_fixture.h"
+#include "platform/fonts.h"
+#include "xrgui/fontsmedia.h"
+#include "xrgui/shell.h"
+
+namespace xr {
+namespace {
+
+// HOME, the data folder and PATH point into the test's folder; PATH holds a
+// recording stand-in for the desktop's opener when a test puts one there.
+class Desktop : public testing::GuiFolderTest {
+ protected:
+  void SetUp() override {
+    GuiFolderTest::SetUp();
+    for (const char* v : {"HOME", "XDG_DATA_HOME", "PATH"}) {
+      const char* old = std::getenv(v);
+      saved_.push_back({v, old ? std::optional<std::string>(old) : std::nullopt});
+    }
+    std::filesystem::create_directories(dir_ / "bin");
+    setenv("HOME", dir_.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    setenv("PATH", (dir_ / "bin").c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    GuiFolderTest::TearDown();
+  }
+  // An opener that records its argument and ends with `status`.
+  void opener(int status) {
+    const auto path = dir_ / "bin/xdg-open";
+    write(path, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + (dir_ / "opened").string() + "\nexit " +
+                    std::to_string(status) + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  std::string opened() { return read(dir_ / "opened"); }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(Desktop, ExecuteHandsFilesToTheOpener) {
+  opener(0);
+  write("report.TXT", "r");
+  write("report.txt", "r");
+  write("NOEXT", "n");
+  EXPECT_EQ(XR_EXECUTE("report.TXT"), 0);  // through the text editor's stand-in: the file itself
+  EXPECT_EQ(XR_EXECUTE("report.txt", "ignored"), 0);
+  EXPECT_EQ(XR_EXECUTE("NOEXT"), 0);
+  EXPECT_EQ(XR_EXECUTE("https://example.org/x"), 0);
+  EXPECT_EQ(opened(), "report.TXT\nreport.txt\nNOEXT\nhttps://example.org/x\n");
+  EXPECT_TRUE(boxes_.boxes.empty());
+
+  struct {
+    std::string file;
+    int opener_status;  // -1: no opener on PATH
+    std::string message;
+  } failures[] = {
+      {"missing.pdf", 0, "Windows no encuentra el archivo seleccionado"},
+      {"nofolder/missing.pdf", 0, "Windows no encuentra el directorio de la aplicacion seleccionada"},
+      {"report.txt", 4, "Este tipo de archivo no tiene programa asociado"},
+      {"report.txt", -1, "Este tipo de archivo no tiene programa asociado"},
+  };
+  for (const auto& f : failures) {
+    std::filesystem::remove(dir_ / "bin/xdg-open");
+    if (f.opener_status >= 0) opener(f.opener_status);
+    boxes_.boxes.clear();
+    EXPECT_EQ(XR_EXECUTE(f.file), -1) << f.file;
+    ASSERT_EQ(box_texts().size(), 1u);
+    EXPECT_EQ(box_texts()[0], f.message);
+  }
+  if (::geteuid() != 0) {
+    opener(0);
+    write("secret.pdf", "s");
+    std::filesystem::permissions("secret.pdf", std::filesystem::perms::none);
+    boxes_.boxes.clear();
+    EXPECT_EQ(XR_EXECUTE("secret.pdf"), -1);
+    EXPECT_EQ(box_texts().at(0), "El sistema operativo nego el acceso al archivo solicitado");
+  }
+}
+
+TEST(ExecuteMessages, CodesAndTheirTexts) {
+  EXPECT_EQ(XREXECUTEMESSAGE(11), "El archivo seleccionado no es un ejecutable v\xdflido para Windows");
+  EXPECT_EQ(XREXECUTEMESSAGE(29), "El Dynamic Data Exchange (DDE) fall\xbe");
+  EXPECT_EQ(XREXECUTEMESSAGE(7), "Funcion XR_EXECUTE: Error desconocido al intentar ver el Reporte, RC=0000000007");
+}
+
+TEST_F(Desktop, HelpTopicsOpenTheHelpFile) {
+  EXPECT_EQ(XRHELPPARAMETERS("app.chm", Value("  intro ")), "\"app.chm::/intro.htm\"");
+  EXPECT_EQ(XRHELPPARAMETERS("app.chm", Value(12)), "-mapid 12 app.chm");
+  EXPECT_EQ(XRHELPPARAMETERS("my app.chm", Value()), "\"my app.chm\"");
+  opener(0);
+  write("app.chm", "h");
+  XR_DISPLAYHELPTOPIC("app.chm", Value("intro"), Value(1));
+  XR_DISPLAYHELPTOPIC("app.chm", Value(12));
+  XR_DISPLAYHELPTOPIC("", Value(99));  // nothing at all
+  EXPECT_EQ(opened(), "app.chm\napp.chm\n");
+  EXPECT_EQ(XRHELPSETTINGS().topic, Value(12));
+  EXPECT_TRUE(XRHELPSETTINGS().method.is_absent());
+}
+
+TEST_F(Desktop, FontsInstalledIntoTheUserFontFolder) {
+  const std::string font = std::string("\x00\x01\x00\x00", 4) + std::string(60, 'x');
+  write("Mine.ttf", font);
+  write("notafont.ttf", "hello, this is text");
+  EXPECT_EQ(XR_ADDFONT("Mine.ttf"), 0);
+  EXPECT_EQ(read(dir_ / "data/fonts/xr/Mine.ttf"), font);
+  EXPECT_EQ(XR_ADDFONT("missing.ttf", Value(true)), -1);
+  EXPECT_EQ(XR_ADDFONT("notafont.ttf"), -1);
+  EXPECT_EQ(XR_REMOVEFONT("Mine.ttf", Value(false)), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data/fonts/xr/Mine.ttf"));
+  EXPECT_EQ(XR_REMOVEFONT("Mine.ttf"), -1);  // no longer installed
+  // A font the user installed beside ours is never touched.
+  std::filesystem::create_directories(dir_ / "data/fonts");
+  write(dir_ / "data/fonts/Mine.ttf", font);
+  EXPECT_EQ(XR_REMOVEFONT("Mine.ttf"), -1);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "data/fonts/Mine.ttf"));
+  const std::string l = log();
+  for (const char* line : {" AddFont: Mine.ttf, compartida: *NIL*, RC=0000000001, OK\r\n",
+                           " AddFont: missing.ttf, compartida: .T., RC=0000000000, ERROR\r\n",
+                           " AddFont: notafont.ttf, compartida: *NIL*, RC=0000000000, ERROR\r\n",
+                           " RemoveFont: Mine.ttf, compartida: .F., RC=0000000001, OK\r\n",
+                           " RemoveFont: Mine.ttf, compartida: *NIL*, RC=0000000000, ERROR\r\n"})
+    EXPECT_NE(l.find(line), std::string::npos) << line << l;
+  EXPECT_TRUE(boxes_.boxes.empty());  // logged without display
+}
+
+TEST_F(Desktop, InformationBoxShowsAnyValue) {
+  XR_MSGINFO(Value(5), Value("Titulo"));
+  XR_MSGINFO(Value(true));
+  ASSERT_EQ(boxes_.boxes.size(), 2u);
+  EXPECT_EQ(boxes_.boxes[0].kind, toolkit::BoxKind::Information);
+  EXPECT_EQ(boxes_.boxes[0].text, "0000000005");
+  EXPECT_EQ(boxes_.boxes[0].caption, "Titulo");
+  EXPECT_EQ(boxes_.boxes[1].text, ".T.");
+}
+
+}  // namespace
+}  // namespace xr

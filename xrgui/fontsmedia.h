@@ -1,0 +1,25 @@
+// Fonts installed for the program and removed again (each logged), the
+// media player control driven by operation numbers, and an information box
+// for a value of any type.
+#pragma once
+
+#include <string>
+
+#include "platform/value.h"
+
+namespace xr {
+
+// 0 when the font was installed (removed), -1 otherwise. Shared absent or
+// false: for this program only; true: for every program.
+int XR_ADDFONT(const std::string& file, const Value& shared = {});
+int XR_REMOVEFONT(const std::string& file, const Value& shared = {});
+
+int ADDFONTRESOURCE(const std::string& file);
+int REMOVEFONTRESOURCE(const std::string& file);
+int ADDFONTRESOURCEEX(const std::string& file, unsigned flags, unsigned reserved);
+int REMOVEFONTRESOURCEEX(const std::string& file, unsigned flags, unsigned reserved);
+
+// Shows the value as XR_TODOSTR renders it in the information box.
+void XR_MSGINFO(const Value& value, const Value& title = {});
+
+}  // namespace xr
