@@ -174,7 +174,7 @@ inline constexpr Entry kGroups[30][8] = {
     /* 14 (0F 00) */ {X("sldt", Ew), X("str", Ew), X("lldt", Ew), X("ltr", Ew), X("verr", Ew), X("verw", Ew), BAD, BAD},
     /* 15 (0F 01) */ {X("sgdt", E_), SUB(0), X("lgdt", E_), X("lidt", E_), X("smsw", Ew), BAD, X("lmsw", Ew), X("invlpg", Eb)},
     /* 16 (0F BA) */ {BAD, BAD, BAD, BAD, X("bt", Ev, Ib), X("bts", Ev, Ib), X("btr", Ev, Ib), X("btc", Ev, Ib)},
-    /* 17 (0F C7) */ {BAD, X("cmpxch8b", E_), BAD, BAD, BAD, BAD, BAD, BAD},
+    /* 17 (0F C7) */ {BAD, X("cmpxchg8b", E_), BAD, BAD, BAD, BAD, BAD, BAD},
     /* 18 (0F B9) */ {BAD, BAD, BAD, BAD, BAD, BAD, BAD, BAD},
     /* 19 (0F 71) */ {BAD, BAD, X("psrlw", EMq, Ib), BAD, X("psraw", EMq, Ib), BAD, X("psllw", EMq, Ib), BAD},
     /* 20 (66 0F 71) */ {BAD, BAD, X("psrlw", EXo, Ib), BAD, X("psraw", EXo, Ib), BAD, X("psllw", EXo, Ib), BAD},

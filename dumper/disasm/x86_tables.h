@@ -339,7 +339,7 @@ inline constexpr Entry kGroups[28][8] = {
     /* 13 (0F 00) */ {X("sldt", Ew), X("str", Ev), X("lldt", Ew), X("ltr", Ew), X("verr", Ew), X("verw", Ew), BAD, BAD},
     /* 14 (0F 01) */ {X("sgdt", Ew), SUB(0), X("lgdt", Ew), X("lidt", Ew), X("smsw", Ew), BAD, X("lmsw", Ew), X("invlpg", Ew)},
     /* 15 (0F BA) */ {BAD, BAD, BAD, BAD, X("bt", Ev, Ib), X("bts", Ev, Ib), X("btr", Ev, Ib), X("btc", Ev, Ib)},
-    /* 16 (0F C7) */ {BAD, X("cmpxch8b", Eq), BAD, BAD, BAD, BAD, BAD, BAD},
+    /* 16 (0F C7) */ {BAD, X("cmpxchg8b", Eq), BAD, BAD, BAD, BAD, BAD, BAD},
     /* 17 (0F B9) */ {BAD, BAD, BAD, BAD, BAD, BAD, BAD, BAD},
     /* 18 (0F 71) */ {BAD, BAD, X("psrlw", EMq, Ib), BAD, X("psraw", EMq, Ib), BAD, X("psllw", EMq, Ib), BAD},
     /* 19 (66 0F 71) */ {BAD, BAD, X("psrlw", EXo, Ib), BAD, X("psraw", EXo, Ib), BAD, X("psllw", EXo, Ib), BAD},
