@@ -215,6 +215,27 @@ TEST(ArmDecode, CoprocessorForms) {
     });
 }
 
+// One word of each iWMMXt and Maverick family, fields chosen apart so that a
+// field read from the wrong bits shows.
+TEST(ArmDecode, CoprocessorExtensionRows) {
+    check_cases({
+        // iWMMXt: size fields print as their value plus one.
+        {0xEEB12063, 0, ins("wcmpgts3", "wr2, wr1, wr3")},
+        {0xEEA121E5, 0, ins("wshufh", "wr2, wr1, #0xA5")},
+        {0xEE434050, 0, ins("tbcst2", "wr3, r4")},
+        {0xEE2020B1, 0, ins("tmia", "wr5, r1, r2")},
+        {0xEE52307A, 0, ins("textrms2", "r3, wr2, #2")},
+        {0xEDD14102, 0, ins("wldrd", "wr4, [r1,#+8]")},
+        {0xED512002, 0, ins("wldrh", "wr2, [r1,#-2]")},
+        // Maverick.
+        {0xEE232624, 0, ins("cfmadda32", "mvax1, mvax2, mvfx3, mvfx4")},
+        {0xECF21503, 0, ins("cfldr64", "mvdx1, [r2], #+C!")},
+        {0xEE121580, 0, ins("cfcvts32", "mvfx1, mvf2")},
+        {0xEE221505, 0, ins("cfsh64", "mvdx1, mvdx2, #5")},
+        {0xEE1254C0, 0, ins("cfmv64a", "mvdx5, mvax2")},
+    });
+}
+
 TEST(ArmDecode, SoftwareInterruptsAndMiscellany) {
     check_cases({
         {0xEF000010, 0, ins("swi", "10")},
@@ -252,6 +273,15 @@ TEST(ArmDecode, MendedRows) {
         {0xE6AF1C72, 0, ins("sxtb", "r1, r2, ror #24")},
         {0xE6FF1872, 0, ins("uxth", "r1, r2, ror #16")},
         {0xE6B31072, 0, ins("sxtah", "r1, r3, r2")},
+        // The Maverick accumulator moves are coprocessor 4 operations with
+        // opcode 2 (to an accumulator) or 1 (from one); opcode 4 and 5 words
+        // are plain cdp.
+        {0xEE221440, 0, ins("cfmval32", "mvax1, mvfx2")},
+        {0xEE113440, 0, ins("cfmv32al", "mvfx3, mvax1")},
+        {0xEE2044E0, 0, ins("cfmvsc32", "dspsc, mvdx4")},
+        {0xEE1044E0, 0, ins("cfmv32sc", "mvdx4, dspsc")},
+        {0xEE400400, 0, ins("cdp", "p4, 4, c0, c0, c0, {0}")},
+        {0xEE5004A0, 0, ins("cdp", "p4, 5, c0, c0, c0, {5}")},
     });
 }
 
