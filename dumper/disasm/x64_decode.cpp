@@ -1,43 +1,15 @@
 #include "dumper/disasm/x64.h"
 
-#include <array>
-#include <iterator>
 #include <string_view>
 
 #include "dumper/disasm/text_out.h"
 #include "dumper/disasm/x64_tables.h"
+#include "dumper/disasm/x86_common.h"
 
 namespace binspy::disasm {
 namespace {
 
-enum Prefix : unsigned {
-    kRepz = 1u << 0, kRepnz = 1u << 1, kLock = 1u << 2,
-    kCs = 1u << 3, kSs = 1u << 4, kDs = 1u << 5, kEs = 1u << 6, kFs = 1u << 7, kGs = 1u << 8,
-    kData16 = 1u << 9, kAddr32 = 1u << 10, kFwait = 1u << 11,
-};
-
-constexpr unsigned prefix_flag(std::uint8_t b) {
-    switch (b) {
-        case 0xF3: return kRepz;
-        case 0xF2: return kRepnz;
-        case 0xF0: return kLock;
-        case 0x2E: return kCs;
-        case 0x36: return kSs;
-        case 0x3E: return kDs;
-        case 0x26: return kEs;
-        case 0x64: return kFs;
-        case 0x65: return kGs;
-        case 0x66: return kData16;
-        case 0x67: return kAddr32;
-        case 0x9B: return kFwait;
-        default: return 0;
-    }
-}
-constexpr auto kPrefixFlags = [] {
-    std::array<unsigned, 256> t{};
-    for (int b = 0; b < 256; ++b) t[b] = prefix_flag(std::uint8_t(b));
-    return t;
-}();
+using namespace x86_common;
 
 constexpr bool is_rex(std::uint8_t b) { return (b & 0xF0) == 0x40; }
 constexpr unsigned kRexW = 8, kRexR = 4, kRexX = 2, kRexB = 1;
@@ -53,19 +25,8 @@ constexpr const char* kReg16[16] = {"ax",  "cx",  "dx",   "bx",   "sp",   "bp", 
 constexpr const char* kReg8[8] = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
 constexpr const char* kReg8Rex[16] = {"al",  "cl",  "dl",   "bl",   "spl",  "bpl",  "sil",  "dil",
                                       "r8b", "r9b", "r10b", "r11b", "r12b", "r13b", "r14b", "r15b"};
-constexpr const char* kRegMmx[8] = {"mm0", "mm1", "mm2", "mm3", "mm4", "mm5", "mm6", "mm7"};
 constexpr const char* kRegXmm[16] = {"xmm0", "xmm1", "xmm2",  "xmm3",  "xmm4",  "xmm5",  "xmm6",  "xmm7",
                                      "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"};
-constexpr const char* kSreg[8] = {"es", "cs", "ss", "ds", "fs", "gs", "?", "?"};
-
-struct SegmentText {
-    unsigned flag;
-    const char* text;
-};
-constexpr SegmentText kSegmentOrder[] = {{kCs, "cs:"}, {kDs, "ds:"}, {kSs, "ss:"},
-                                         {kEs, "es:"}, {kFs, "fs:"}, {kGs, "gs:"}};
-
-constexpr std::size_t kOperandSize = 256;
 constexpr std::uint64_t kFullMask = ~std::uint64_t(0);
 
 struct Decoder {
@@ -103,7 +64,6 @@ struct Decoder {
     void memory_operand(TextOut& o, int mode);
     void finish_rip_operand();
     void size_text(TextOut& o, int mode) const;
-    void segment_texts(TextOut& o) const;
     const char* reg8(unsigned index) const { return rex ? kReg8Rex[index] : kReg8[index & 7]; }
     const char* reg_by_opsize(unsigned index) const {
         return opsize == 64 ? kReg64[index] : opsize == 16 ? kReg16[index] : kReg32[index];
@@ -157,11 +117,6 @@ void Decoder::size_text(TextOut& o, int mode) const {
     }
 }
 
-void Decoder::segment_texts(TextOut& o) const {
-    for (const auto& s : kSegmentOrder)
-        if (prefixes & s.flag) o.str(s.text);
-}
-
 void Decoder::memory_operand(TextOut& o, int mode) {
     ++cur;  // the ModRM byte
     const unsigned b_ext = rex_has(kRexB) ? 8 : 0;
@@ -210,7 +165,7 @@ void Decoder::memory_operand(TextOut& o, int mode) {
     }
 
     size_text(o, mode);
-    segment_texts(o);
+    segment_texts(o, prefixes);
     o.put('[');
     if (base >= 0) o.str(kReg64[base]);
     if (has_sib) {
@@ -239,7 +194,7 @@ void Decoder::finish_rip_operand() {
     if (!rip_out) return;
     TextOut& o = *rip_out;
     size_text(o, rip_mode);
-    segment_texts(o);
+    segment_texts(o, prefixes);
     o.put('[');
     format_target_64(o, targets, rip_field, here() + static_cast<std::uint64_t>(rip_disp), kFullMask);
     o.put(']');
@@ -277,15 +232,6 @@ void OP_RMREG(Decoder& d, TextOut& o, int mode) {
     else if (mode == kModeD) o.str(kReg32[d.rm]);
     else if (mode == kModeQ) o.str(kReg64[d.rm]);
 }
-
-void control_register(Decoder& d, TextOut& o, const char* prefix) {
-    ++d.cur;  // the ModRM byte
-    o.str(prefix);
-    o.dec(d.reg);
-}
-void OP_CR(Decoder& d, TextOut& o, int) { control_register(d, o, "cr"); }
-void OP_DR(Decoder& d, TextOut& o, int) { control_register(d, o, "dr"); }
-void OP_TR(Decoder& d, TextOut& o, int) { control_register(d, o, "tr"); }
 
 void OP_REG(Decoder& d, TextOut& o, int code) {
     // Only a register the opcode names takes REX.B; the accumulator and cl
@@ -354,34 +300,15 @@ void OP_OFF(Decoder& d, TextOut& o, int mode) {
     const bool wide = d.addrsize == 64;
     const std::uint64_t offset = d.next_n(wide ? 8 : 4);
     d.size_text(o, mode);
-    d.segment_texts(o);
+    segment_texts(o, d.prefixes);
     o.put('[');
     format_target_64(o, d.targets, field, offset, wide ? kFullMask : 0xFFFFFFFFu);
     o.put(']');
 }
 
-void OP_ST0(Decoder&, TextOut& o, int) { o.str("st(0)"); }
+void OP_STI(Decoder& d, TextOut& o, int) { st_register(o, d.rm3); }
 
-void OP_STI(Decoder& d, TextOut& o, int) {
-    o.str("st(");
-    o.dec(d.rm3);
-    o.put(')');
-}
-
-void OP_SHIFT1(Decoder&, TextOut& o, int) { o.put('1'); }
-void OP_MODRM(Decoder& d, TextOut&, int) { ++d.cur; }
-void OP_STRING(Decoder&, TextOut&, int) {}
-void no_operand(Decoder&, TextOut&, int) {}
-
-using Formatter = void (*)(Decoder&, TextOut&, int);
-// Indexed by Fmt.
-constexpr Formatter kFormatters[] = {
-    no_operand, OP_RM, OP_RM_MMX, OP_RM_XMM, OP_G, OP_SREG, OP_RMREG, OP_CR, OP_DR, OP_TR,
-    OP_REG, OP_I, OP_sI, OP_J, OP_DIR, OP_OFF, OP_ST0, OP_STI, OP_SHIFT1, OP_MODRM, OP_STRING,
-};
-static_assert(std::size(kFormatters) == static_cast<std::size_t>(Fmt::STRING) + 1);
-
-void Decoder::run(TextOut& o, const Slot& s) { kFormatters[static_cast<std::size_t>(s.fmt)](*this, o, s.arg); }
+void Decoder::run(TextOut& o, const Slot& s) { run_slot(*this, o, s); }
 
 // Opcodes whose operand size is 64 bits unless 66 makes it 16.
 constexpr bool defaults_to_64(std::uint8_t opcode) { return (opcode >= 0x50 && opcode <= 0x5F) || opcode == 0xE8; }
@@ -416,17 +343,14 @@ std::size_t x64_decode_one(std::uint64_t pc, const ByteView& code, std::uint64_t
     if (is_rex(d.peek())) d.rex = d.next();
     const std::uint8_t first = d.peek();
 
-    // Prefix words; F2 and F3 before 0F (a REX between them changes nothing)
-    // select a table instead.
-    if ((d.prefixes & kRepz) && first != 0x0F) t.str("repz ");
-    if ((d.prefixes & kRepnz) && first != 0x0F) t.str("repnz ");
-    if (d.prefixes & kLock) t.str("lock ");
+    // Prefix words (a REX between F2 or F3 and 0F changes nothing).
+    prefix_words(t, d.prefixes, first);
 
     // Sizes.
     if (d.rex_has(kRexW)) d.opsize = 64;
     else if (d.prefixes & kData16) d.opsize = 16;
     else if (defaults_to_64(first)) d.opsize = 64;
-    if (d.prefixes & kAddr32) d.addrsize = 32;
+    if (d.prefixes & kAddrSize) d.addrsize = 32;
 
     // Table selection.
     const Entry* entry;
@@ -455,23 +379,7 @@ std::size_t x64_decode_one(std::uint64_t pc, const ByteView& code, std::uint64_t
     TextOut o[3] = {TextOut(ops[0], kOperandSize), TextOut(ops[1], kOperandSize), TextOut(ops[2], kOperandSize)};
 
     if (!two_byte && entry->is_indirection() && entry->op[0].arg == kX87Escape) {
-        const unsigned esc = opcode - 0xD8u;
-        if (d.mod != 3) {
-            const Entry& e = x64::kX87Memory[esc][d.reg3];
-            d.expand(t, e.tmpl);
-            d.run(o[0], e.op[0]);
-        } else {
-            ++d.cur;
-            const Entry& e = x64::kX87Register[esc][d.reg3];
-            if (!e.is_indirection()) {
-                d.expand(t, e.tmpl);
-                d.run(o[0], e.op[0]);
-                d.run(o[1], e.op[1]);
-            } else {
-                d.expand(t, x64::kX87Groups[e.op[0].arg][d.rm3]);
-                if (opcode == 0xDF && modrm == 0xE0) o[0].str("ax");
-            }
-        }
+        x87_escape(d, t, o, opcode, modrm, d.reg3, d.rm3, x64::kX87Memory, x64::kX87Register, x64::kX87Groups);
     } else {
         if (entry->is_indirection()) {
             entry = &x64::kGroups[entry->op[0].arg][d.reg3];
@@ -487,14 +395,7 @@ std::size_t x64_decode_one(std::uint64_t pc, const ByteView& code, std::uint64_t
     }
     d.finish_rip_operand();
 
-    t.pad_to(15);
-    bool first_operand = true;
-    for (const TextOut& op : o) {
-        if (op.empty()) continue;
-        if (!first_operand) t.put(',');
-        t.str(op.view());
-        first_operand = false;
-    }
+    compose(t, o, 15);
     return static_cast<std::size_t>(d.cur - d.start);
 }
 

@@ -1,60 +1,20 @@
 #include "dumper/disasm/x86.h"
 
-#include <array>
-#include <iterator>
 #include <string_view>
 
 #include "dumper/disasm/text_out.h"
+#include "dumper/disasm/x86_common.h"
 #include "dumper/disasm/x86_tables.h"
 
 namespace binspy::disasm {
 namespace {
 
-enum Prefix : unsigned {
-    kRepz = 1u << 0, kRepnz = 1u << 1, kLock = 1u << 2,
-    kCs = 1u << 3, kSs = 1u << 4, kDs = 1u << 5, kEs = 1u << 6, kFs = 1u << 7, kGs = 1u << 8,
-    kData16 = 1u << 9, kAddr16 = 1u << 10, kFwait = 1u << 11,
-};
-
-constexpr unsigned prefix_flag(std::uint8_t b) {
-    switch (b) {
-        case 0xF3: return kRepz;
-        case 0xF2: return kRepnz;
-        case 0xF0: return kLock;
-        case 0x2E: return kCs;
-        case 0x36: return kSs;
-        case 0x3E: return kDs;
-        case 0x26: return kEs;
-        case 0x64: return kFs;
-        case 0x65: return kGs;
-        case 0x66: return kData16;
-        case 0x67: return kAddr16;
-        case 0x9B: return kFwait;
-        default: return 0;
-    }
-}
-constexpr auto kPrefixFlags = [] {
-    std::array<unsigned, 256> t{};
-    for (int b = 0; b < 256; ++b) t[b] = prefix_flag(std::uint8_t(b));
-    return t;
-}();
+using namespace x86_common;
 
 constexpr const char* kReg8[8] = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
 constexpr const char* kReg16[8] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
 constexpr const char* kReg32[8] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
-constexpr const char* kRegMmx[8] = {"mm0", "mm1", "mm2", "mm3", "mm4", "mm5", "mm6", "mm7"};
 constexpr const char* kRegXmm[8] = {"xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7"};
-constexpr const char* kSreg[8] = {"es", "cs", "ss", "ds", "fs", "gs", "?", "?"};
-
-// Segment-override texts in the order memory operands print them.
-struct SegmentText {
-    unsigned flag;
-    const char* text;
-};
-constexpr SegmentText kSegmentOrder[] = {{kCs, "cs:"}, {kDs, "ds:"}, {kSs, "ss:"},
-                                         {kEs, "es:"}, {kFs, "fs:"}, {kGs, "gs:"}};
-
-constexpr std::size_t kOperandSize = 256;
 
 struct Decoder {
     const ByteView& code;
@@ -87,7 +47,6 @@ struct Decoder {
     void run(TextOut& o, const Slot& s);
     void memory_operand(TextOut& o, int mode);
     void size_text(TextOut& o, int mode) const;
-    void segment_texts(TextOut& o) const;
     const char* reg_by_mode(int mode, unsigned index) const;
 };
 
@@ -135,11 +94,6 @@ void Decoder::size_text(TextOut& o, int mode) const {
     }
 }
 
-void Decoder::segment_texts(TextOut& o) const {
-    for (const auto& s : kSegmentOrder)
-        if (prefixes & s.flag) o.str(s.text);
-}
-
 void Decoder::memory_operand(TextOut& o, int mode) {
     ++cur;  // the ModRM byte
     bool has_sib = false;
@@ -176,7 +130,7 @@ void Decoder::memory_operand(TextOut& o, int mode) {
     }
 
     size_text(o, mode);
-    segment_texts(o);
+    segment_texts(o, prefixes);
     o.put('[');
     if (base >= 0) o.str(kReg32[base]);
     if (has_sib) {
@@ -226,15 +180,6 @@ void OP_RMREG(Decoder& d, TextOut& o, int mode) {
     if (mode == kModeW) o.str(kReg16[d.rm]);
     else if (mode == kModeD) o.str(kReg32[d.rm]);
 }
-
-void control_register(Decoder& d, TextOut& o, const char* prefix) {
-    ++d.cur;  // the ModRM byte
-    o.str(prefix);
-    o.dec(d.reg);
-}
-void OP_CR(Decoder& d, TextOut& o, int) { control_register(d, o, "cr"); }
-void OP_DR(Decoder& d, TextOut& o, int) { control_register(d, o, "dr"); }
-void OP_TR(Decoder& d, TextOut& o, int) { control_register(d, o, "tr"); }
 
 void OP_REG(Decoder& d, TextOut& o, int code) {
     if (code >= kRegES && code <= kRegGS) o.str(kSreg[code - kRegES]);
@@ -302,34 +247,15 @@ void OP_OFF(Decoder& d, TextOut& o, int mode) {
     const std::uint32_t field = d.here();
     const std::uint32_t offset = d.addrsize == 32 ? d.next32() : d.next16();
     d.size_text(o, mode);
-    d.segment_texts(o);
+    segment_texts(o, d.prefixes);
     o.put('[');
     format_target(o, d.targets, field, offset, d.addrsize == 32 ? 0xFFFFFFFFu : 0xFFFFu);
     o.put(']');
 }
 
-void OP_ST0(Decoder&, TextOut& o, int) { o.str("st(0)"); }
+void OP_STI(Decoder& d, TextOut& o, int) { st_register(o, d.rm); }
 
-void OP_STI(Decoder& d, TextOut& o, int) {
-    o.str("st(");
-    o.dec(d.rm);
-    o.put(')');
-}
-
-void OP_SHIFT1(Decoder&, TextOut& o, int) { o.put('1'); }
-void OP_MODRM(Decoder& d, TextOut&, int) { ++d.cur; }
-void OP_STRING(Decoder&, TextOut&, int) {}
-void no_operand(Decoder&, TextOut&, int) {}
-
-using Formatter = void (*)(Decoder&, TextOut&, int);
-// Indexed by Fmt.
-constexpr Formatter kFormatters[] = {
-    no_operand, OP_RM, OP_RM_MMX, OP_RM_XMM, OP_G, OP_SREG, OP_RMREG, OP_CR, OP_DR, OP_TR,
-    OP_REG, OP_I, OP_sI, OP_J, OP_DIR, OP_OFF, OP_ST0, OP_STI, OP_SHIFT1, OP_MODRM, OP_STRING,
-};
-static_assert(std::size(kFormatters) == static_cast<std::size_t>(Fmt::STRING) + 1);
-
-void Decoder::run(TextOut& o, const Slot& s) { kFormatters[static_cast<std::size_t>(s.fmt)](*this, o, s.arg); }
+void Decoder::run(TextOut& o, const Slot& s) { run_slot(*this, o, s); }
 
 }  // namespace
 
@@ -347,10 +273,8 @@ std::size_t x86_decode_one(std::uint32_t pc, const ByteView& code, std::uint64_t
     }
     const std::uint8_t first = d.peek();
 
-    // 2. Prefix words; F2 and F3 before 0F select a table instead.
-    if ((d.prefixes & kRepz) && first != 0x0F) t.str("repz ");
-    if ((d.prefixes & kRepnz) && first != 0x0F) t.str("repnz ");
-    if (d.prefixes & kLock) t.str("lock ");
+    // 2. Prefix words.
+    prefix_words(t, d.prefixes, first);
 
     // 3. A wait before anything but an x87 instruction stands alone.
     if ((d.prefixes & kFwait) && !(first >= 0xD8 && first <= 0xDF)) {
@@ -361,7 +285,7 @@ std::size_t x86_decode_one(std::uint32_t pc, const ByteView& code, std::uint64_t
 
     // 4. Sizes.
     if (d.prefixes & kData16) d.opsize = 16;
-    if (d.prefixes & kAddr16) {
+    if (d.prefixes & kAddrSize) {
         d.addrsize = 16;
         t.str("addr16 ");
     }
@@ -391,23 +315,7 @@ std::size_t x86_decode_one(std::uint32_t pc, const ByteView& code, std::uint64_t
 
     if (entry->is_indirection() && entry->op[0].arg == kX87Escape) {
         // 10. x87 escape.
-        const unsigned esc = opcode - 0xD8u;
-        if (d.mod != 3) {
-            const Entry& e = x86::kX87Memory[esc][d.reg];
-            d.expand(t, e.tmpl);
-            d.run(o[0], e.op[0]);
-        } else {
-            ++d.cur;
-            const Entry& e = x86::kX87Register[esc][d.reg];
-            if (!e.is_indirection()) {
-                d.expand(t, e.tmpl);
-                d.run(o[0], e.op[0]);
-                d.run(o[1], e.op[1]);
-            } else {
-                d.expand(t, x86::kX87Groups[e.op[0].arg][d.rm]);
-                if (opcode == 0xDF && modrm == 0xE0) o[0].str("ax");
-            }
-        }
+        x87_escape(d, t, o, opcode, modrm, d.reg, d.rm, x86::kX87Memory, x86::kX87Register, x86::kX87Groups);
     } else {
         // 7. Groups, then register-form subgroups.
         if (entry->is_indirection()) {
@@ -420,14 +328,7 @@ std::size_t x86_decode_one(std::uint32_t pc, const ByteView& code, std::uint64_t
     }
 
     // 9. Compose.
-    t.pad_to(10);
-    bool first_operand = true;
-    for (const TextOut& op : o) {
-        if (op.empty()) continue;
-        if (!first_operand) t.put(',');
-        t.str(op.view());
-        first_operand = false;
-    }
+    compose(t, o, 10);
     return static_cast<std::size_t>(d.cur - d.start);
 }
 
