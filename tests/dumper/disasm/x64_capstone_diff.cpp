@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dumper/disasm/x64.h"
+#include "tests/dumper/disasm/capstone_spelling.h"
 #include "tests/dumper/disasm/x86_prefixes.h"
 
 #ifdef HAVE_CAPSTONE
@@ -26,20 +27,9 @@ namespace {
 
 #ifdef HAVE_CAPSTONE
 
-std::string hex(const std::vector<std::uint8_t>& b, std::size_t n) {
-    std::string s;
-    char t[4];
-    for (std::size_t i = 0; i < n && i < b.size(); ++i) {
-        std::snprintf(t, sizeof t, "%02X ", b[i]);
-        s += t;
-    }
-    return s;
-}
+using namespace capstone_spelling;
+constexpr std::uint64_t kMask = ~std::uint64_t(0);  // numbers of 64-bit code keep every bit
 
-struct Form {
-    std::uint8_t mod, rm;
-    std::vector<std::uint8_t> tail;  // SIB and displacement
-};
 const std::vector<Form> kForms = {
     {3, 1, {}},
     {3, 6, {}},
@@ -126,135 +116,11 @@ TEST(X64CapstoneDiff, LengthsAgree) {
 
 // --- Operand text ---------------------------------------------------------
 
-bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '(' || c == ')'; }
-
-std::string number_token(std::uint64_t v) {
-    char t[24];
-    std::snprintf(t, sizeof t, "#%llX", static_cast<unsigned long long>(v));
-    return t;
-}
-
-// Numbers of this decoder: runs of upper-case hexadecimal digits standing alone.
-std::string numbers_ours(const std::string& s) {
-    std::string out;
-    auto hexd = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'); };
-    for (std::size_t i = 0; i < s.size();) {
-        if (hexd(s[i]) && (i == 0 || !is_word_char(s[i - 1]))) {
-            std::size_t j = i;
-            while (j < s.size() && hexd(s[j])) ++j;
-            if (j == s.size() || !is_word_char(s[j])) {
-                out += number_token(std::stoull(s.substr(i, j - i), nullptr, 16));
-                i = j;
-                continue;
-            }
-        }
-        out += s[i++];
-    }
-    return out;
-}
-
-std::string numbers_capstone(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-        if (std::isdigit(static_cast<unsigned char>(s[i])) && (i == 0 || !is_word_char(s[i - 1]))) {
-            std::size_t j = i;
-            std::uint64_t v;
-            if (s.compare(i, 2, "0x") == 0) {
-                j = i + 2;
-                while (j < s.size() && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
-                v = std::stoull(s.substr(i + 2, j - i - 2), nullptr, 16);
-            } else {
-                while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-                v = std::stoull(s.substr(i, j - i));
-            }
-            if (j == s.size() || !is_word_char(s[j])) {
-                out += number_token(v);
-                i = j;
-                continue;
-            }
-        }
-        out += s[i++];
-    }
-    return out;
-}
-
-// "+#v"/"-#v" become "+#" of the value modulo 2^32 (displacements and sIb
-// are 32-bit quantities on both sides); a leading "+" goes.
-std::string fold_signs(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-        if ((s[i] == '+' || s[i] == '-') && i + 1 < s.size() && s[i + 1] == '#') {
-            std::size_t j = i + 2;
-            while (j < s.size() && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
-            std::uint64_t v = std::stoull(s.substr(i + 2, j - i - 2), nullptr, 16);
-            if (s[i] == '-') v = 0 - v;
-            if (!out.empty() && out.back() != '[') out += '+';
-            out += number_token(v & 0xFFFFFFFFu);
-            i = j;
-            continue;
-        }
-        if (s[i] == '+' && (out.empty() || out.back() == '[')) {
-            ++i;
-            continue;
-        }
-        out += s[i++];
-    }
-    return out;
-}
-
-// Capstone's operand: size words and blanks dropped, numbers as values.
-std::string spell_operand(std::string op) {
-    const std::size_t ptr = op.find(" ptr ");
-    if (ptr != std::string::npos) op.erase(0, ptr + 5);
-    std::string compact;
-    for (char c : op)
-        if (c != ' ') compact += c;
-    return fold_signs(numbers_capstone(compact));
-}
-
-std::vector<std::string> split_operands(const std::string& s) {
-    std::vector<std::string> out;
-    if (s.find_first_not_of(' ') == std::string::npos) return out;
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t next = s.find(',', at);
-        out.push_back(s.substr(at, next - at));
-        if (next == std::string::npos) break;
-        at = next + 1;
-    }
-    return out;
-}
-
-struct Spelled {
-    std::string mnemonic;
-    std::vector<std::string> operands;
-};
-
-Spelled spell_ours(const std::string& text) {
-    Spelled r;
-    const std::size_t end = text.find(' ');
-    r.mnemonic = text.substr(0, end);
-    const std::size_t ops = end == std::string::npos ? end : text.find_first_not_of(' ', end);
-    if (ops != std::string::npos)
-        for (const std::string& op : split_operands(text.substr(ops))) {
-            std::string o = op;
-            const std::size_t ptr = o.find(" ptr ");
-            if (ptr != std::string::npos) o.erase(0, ptr + 5);
-            std::string k;
-            for (char c : o)
-                if (c != ' ') k += c;
-            k = fold_signs(numbers_ours(k));
-            for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            r.operands.push_back(k);
-        }
-    return r;
-}
-
 // Capstone's RIP-relative operand becomes the address it reaches, as this
 // decoder prints it.
 Spelled spell_capstone(const std::string& mnemonic, const std::string& op_str, std::uint64_t next_pc) {
     static const std::map<std::string, std::string> kNames = {
-        {"xlatb", "xlat"}, {"fcompi", "fcomip"}, {"fucompi", "fucomip"}, {"cmpxchg8b", "cmpxch8b"},
+        {"xlatb", "xlat"}, {"fcompi", "fcomip"}, {"fucompi", "fucomip"},
         {"je", "jz"}, {"jne", "jnz"}, {"jae", "jnb"}, {"ja", "jnbe"}, {"jge", "jnl"}, {"jg", "jnle"},
         {"loope", "loopz"}, {"loopne", "loopnz"}, {"cmove", "cmovz"}, {"cmovne", "cmovnz"}, {"cmovae", "cmovnb"},
         {"cmova", "cmovnbe"}, {"cmovge", "cmovnl"}, {"cmovg", "cmovnle"}, {"sete", "setz"}, {"setne", "setnz"},
@@ -277,7 +143,7 @@ Spelled spell_capstone(const std::string& mnemonic, const std::string& op_str, s
             std::snprintf(target, sizeof target, "[0x%llx]", static_cast<unsigned long long>(next_pc + disp));
             op = op.substr(0, rip) + target;
         }
-        std::string o = spell_operand(op);
+        std::string o = spell_operand(op, false, kMask);
         if (o.rfind("ds:", 0) == 0) o.erase(0, 3);
         r.operands.push_back(o);
     }
@@ -353,7 +219,7 @@ const Deliberate kDeliberate[] = {
     {true, 0x00, -1, "system rows name word registers"}, {true, 0x01, -1, "system rows; later extensions"},
     {true, 0x02, -1, "lar reads E.w"}, {true, 0x03, -1, "lsl reads E.w"},
     {true, 0x0D, -1, "prefetch names of this decoder"}, {true, 0x19, -1, "hint nops take one operand"},
-    {true, 0xC7, -1, "cmpxch8b also under REX.W"}, {true, 0xAE, -1, "later extensions in 0F AE"},
+    {true, 0xC7, -1, "cmpxchg8b also under REX.W"}, {true, 0xAE, -1, "later extensions in 0F AE"},
     {true, 0xBC, -1, "later extensions: tzcnt under F3"},
     {true, 0xBD, -1, "later extensions: lzcnt under F3"},
     {true, 0x12, -1, "66 0F 12 in register form is E.- (<bad dis table>)"},
@@ -411,7 +277,7 @@ TEST(X64CapstoneDiff, OperandTextAgrees) {
                         const std::string their_text = std::string(insn[0].mnemonic) + " " + insn[0].op_str;
                         cs_free(insn, n);
                         if (!same_length) continue;  // lengths are the other test's business
-                        const Spelled mine = spell_ours(t);
+                        const Spelled mine = spell_ours(t, kMask, true);
                         ++compared;
                         bool same = mine.mnemonic == theirs.mnemonic && mine.operands.size() == theirs.operands.size();
                         for (std::size_t i = 0; same && i < mine.operands.size(); ++i)

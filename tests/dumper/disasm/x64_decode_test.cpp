@@ -6,45 +6,22 @@
 #include <vector>
 
 #include "dumper/disasm/x64.h"
+#include "tests/dumper/disasm/decode_cases.h"
 #include "tests/dumper/disasm/mini_coff.h"
 
 namespace binspy::disasm {
 namespace {
 
-std::vector<std::uint8_t> hex_bytes(const char* hex) {
-    std::vector<std::uint8_t> out;
-    for (const char* p = hex; *p;) {
-        if (*p == ' ') { ++p; continue; }
-        out.push_back(static_cast<std::uint8_t>(std::stoul(std::string(p, 2), nullptr, 16)));
-        p += 2;
-    }
-    return out;
-}
+using decode_cases::Case;
+using decode_cases::hex_bytes;
 
-// The mnemonic column of 64-bit code: the mnemonic and one blank, padded to
-// fifteen characters, then the operands.
+// The mnemonic column of 64-bit code is fifteen characters wide.
 std::string ins(const std::string& mnemonic, const std::string& operands = "") {
-    std::string t = mnemonic + " ";
-    if (t.size() < 15) t.resize(15, ' ');
-    return t + operands;
+    return decode_cases::mnemonic_column(15, mnemonic, operands);
 }
-
-struct Case {
-    const char* bytes;
-    std::uint64_t pc;
-    std::string text;
-    std::size_t length;
-};
 
 void check_cases(const std::vector<Case>& cases, const TargetContext* targets = nullptr) {
-    for (const Case& c : cases) {
-        const std::vector<std::uint8_t> b = hex_bytes(c.bytes);
-        char text[1024];
-        std::memset(text, 'X', sizeof text);
-        const std::size_t n = x64_decode_one(c.pc, ByteView(b.data(), b.size()), 0, text, sizeof text, targets);
-        EXPECT_EQ(std::string(text), c.text) << "bytes " << c.bytes;
-        EXPECT_EQ(n, c.length) << "bytes " << c.bytes;
-    }
+    decode_cases::check<std::uint64_t>(x64_decode_one, cases, targets);
 }
 
 TEST(X64Decode, OperandSizesAndTheSizeMacros) {
@@ -217,7 +194,7 @@ TEST(X64Decode, TableRowsOf64BitCode) {
         {"F3 0F 71 D0 02", 0, ins("(bad)"), 3},
         {"0F 71 D0 02", 0, ins("psrlw", "mm0,2"), 4},
         {"0F B2 00", 0, ins("lss", "eax,[rax]"), 3},
-        {"48 0F C7 08", 0, ins("cmpxch8b", "[rax]"), 4},
+        {"48 0F C7 08", 0, ins("cmpxchg8b", "[rax]"), 4},
         {"0F 01 E8", 0, ins("(bad)"), 2},
         {"0F 01 F8", 0, ins("invlpg", "al"), 3},
         {"0F 00 C8", 0, ins("str", "ax"), 3},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dumper/disasm/x86.h"
+#include "tests/dumper/disasm/capstone_spelling.h"
 #include "tests/dumper/disasm/x86_prefixes.h"
 
 #ifdef HAVE_CAPSTONE
@@ -25,21 +26,10 @@ namespace {
 
 #ifdef HAVE_CAPSTONE
 
-std::string hex(const std::vector<std::uint8_t>& b, std::size_t n) {
-    std::string s;
-    char t[4];
-    for (std::size_t i = 0; i < n && i < b.size(); ++i) {
-        std::snprintf(t, sizeof t, "%02X ", b[i]);
-        s += t;
-    }
-    return s;
-}
+using namespace capstone_spelling;
+constexpr std::uint64_t kMask = 0xFFFFFFFFu;  // numbers of 32-bit code
 
 // ModRM forms: register, each memory form with its SIB and displacement.
-struct Form {
-    std::uint8_t mod, rm;
-    std::vector<std::uint8_t> tail;  // SIB and displacement
-};
 const std::vector<Form> kForms = {
     {3, 1, {}},
     {0, 0, {}},
@@ -149,131 +139,12 @@ TEST(X86CapstoneDiff, LengthsAgree) {
 
 // --- Operand text ---------------------------------------------------------
 
-// One spelling for both sides: blanks and "<size> ptr " dropped, every number
-// as "#" and its value in hexadecimal, displacements as "+" and the value
-// modulo 2^32, a leading "+" in brackets and on an immediate folded in.
-struct Spelled {
-    std::string mnemonic;
-    std::vector<std::string> operands;
-};
-
-bool is_hex_upper(char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'); }
-bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '(' || c == ')'; }
-
-std::string number_token(std::uint64_t v) {
-    char t[24];
-    std::snprintf(t, sizeof t, "#%llX", static_cast<unsigned long long>(v & 0xFFFFFFFFu));
-    return t;
-}
-
-// Numbers of this decoder: runs of upper-case hexadecimal digits standing
-// alone (register names are lower case: mm0, st(1), cr3 keep their digits).
-std::string numbers_ours(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-        if (is_hex_upper(s[i]) && (i == 0 || !is_word_char(s[i - 1]))) {
-            std::size_t j = i;
-            while (j < s.size() && is_hex_upper(s[j])) ++j;
-            if (j == s.size() || !is_word_char(s[j])) {
-                out += number_token(std::stoull(s.substr(i, j - i), nullptr, 16));
-                i = j;
-                continue;
-            }
-        }
-        out += s[i++];
-    }
-    return out;
-}
-
-// Numbers of capstone: "0x" hexadecimal, or decimal standing alone.
-std::string numbers_capstone(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-        if (std::isdigit(static_cast<unsigned char>(s[i])) && (i == 0 || !is_word_char(s[i - 1]))) {
-            std::size_t j = i;
-            std::uint64_t v;
-            if (s.compare(i, 2, "0x") == 0) {
-                j = i + 2;
-                while (j < s.size() && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
-                v = std::stoull(s.substr(i + 2, j - i - 2), nullptr, 16);
-            } else {
-                while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-                v = std::stoull(s.substr(i, j - i));
-            }
-            if (j == s.size() || !is_word_char(s[j])) {
-                out += number_token(v);
-                i = j;
-                continue;
-            }
-        }
-        out += s[i++];
-    }
-    return out;
-}
-
-// "+#v" and "-#v" become "+#" of the value modulo 2^32; a "+" right after "["
-// or at the start of the operand goes.
-std::string fold_signs(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-        if ((s[i] == '+' || s[i] == '-') && i + 1 < s.size() && s[i + 1] == '#') {
-            std::size_t j = i + 2;
-            while (j < s.size() && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
-            std::uint64_t v = std::stoull(s.substr(i + 2, j - i - 2), nullptr, 16);
-            if (s[i] == '-') v = 0 - v;
-            if (!out.empty() && out.back() != '[') out += '+';
-            out += number_token(v);
-            i = j;
-            continue;
-        }
-        if (s[i] == '+' && (out.empty() || out.back() == '[')) {
-            ++i;
-            continue;
-        }
-        out += s[i++];
-    }
-    return out;
-}
-
-std::string spell_operand(std::string op, bool ours) {
-    const std::size_t ptr = op.find(" ptr ");
-    if (ptr != std::string::npos) op.erase(0, ptr + 5);
-    std::string compact;
-    for (char c : op)
-        if (c != ' ') compact += c;
-    return fold_signs(ours ? numbers_ours(compact) : numbers_capstone(compact));
-}
-
-std::vector<std::string> split_operands(const std::string& s, const char* separator) {
-    std::vector<std::string> out;
-    if (s.find_first_not_of(' ') == std::string::npos) return out;
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t next = s.find(separator, at);
-        out.push_back(s.substr(at, next - at));
-        if (next == std::string::npos) break;
-        at = next + std::strlen(separator);
-    }
-    return out;
-}
-
-Spelled spell_ours(const std::string& text) {
-    Spelled r;
-    const std::size_t end = text.find(' ');
-    r.mnemonic = text.substr(0, end);
-    const std::size_t ops = end == std::string::npos ? end : text.find_first_not_of(' ', end);
-    if (ops != std::string::npos)
-        for (const std::string& op : split_operands(text.substr(ops), ",")) r.operands.push_back(spell_operand(op, true));
-    return r;
-}
-
 Spelled spell_capstone(const std::string& mnemonic, const std::string& op_str) {
     // Capstone's own names for what this decoder calls otherwise.
     static const std::map<std::string, std::string> kNames = {
         {"pushal", "pushad"}, {"popal", "popad"}, {"pushaw", "pusha"}, {"popaw", "popa"},
         {"pushfw", "pushf"},  {"popfw", "popf"},  {"xlatb", "xlat"},   {"iretd", "iret"},
         {"lcall", "call"},    {"ljmp", "jmp"},    {"fcompi", "fcomip"}, {"fucompi", "fucomip"},
-        {"cmpxchg8b", "cmpxch8b"},
     };
     Spelled r;
     const auto it = kNames.find(mnemonic);
@@ -284,8 +155,8 @@ Spelled spell_capstone(const std::string& mnemonic, const std::string& op_str) {
         const std::size_t colon = ops.find(':');
         if (colon != std::string::npos) ops[colon] = ',';
     }
-    for (const std::string& op : split_operands(ops, ",")) {
-        std::string o = spell_operand(op, false);
+    for (const std::string& op : split_operands(ops)) {
+        std::string o = spell_operand(op, false, kMask);
         // capstone names the default data segment of an absolute address
         if (o.rfind("ds:", 0) == 0) o.erase(0, 3);
         r.operands.push_back(o);
@@ -453,7 +324,7 @@ TEST(X86CapstoneDiff, OperandTextAgrees) {
                         const bool same_length = insn[0].size == ours;
                         cs_free(insn, n);
                         if (!same_length) continue;  // lengths are the other test's business
-                        const Spelled mine = spell_ours(t);
+                        const Spelled mine = spell_ours(t, kMask, false);
                         ++compared;
                         bool same = mine.mnemonic == theirs.mnemonic && mine.operands.size() == theirs.operands.size();
                         for (std::size_t i = 0; same && i < mine.operands.size(); ++i)

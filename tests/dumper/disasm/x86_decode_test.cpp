@@ -6,55 +6,20 @@
 #include <vector>
 
 #include "dumper/disasm/x86.h"
+#include "tests/dumper/disasm/decode_cases.h"
 
 namespace binspy::disasm {
 namespace {
 
-std::vector<std::uint8_t> hex_bytes(const char* hex) {
-    std::vector<std::uint8_t> out;
-    for (const char* p = hex; *p;) {
-        if (*p == ' ') { ++p; continue; }
-        out.push_back(static_cast<std::uint8_t>(std::stoul(std::string(p, 2), nullptr, 16)));
-        p += 2;
-    }
-    return out;
-}
+using decode_cases::Case;
+using decode_cases::hex_bytes;
 
-// The mnemonic column: the mnemonic (with its prefix words) and one blank,
-// padded to ten characters, then the operands.
+// The mnemonic column of 32-bit code is ten characters wide.
 std::string ins(const std::string& mnemonic, const std::string& operands = "") {
-    std::string t = mnemonic + " ";
-    if (t.size() < 10) t.resize(10, ' ');
-    return t + operands;
+    return decode_cases::mnemonic_column(10, mnemonic, operands);
 }
 
-struct Case {
-    const char* bytes;
-    std::uint32_t pc;
-    std::string text;
-    std::size_t length;
-};
-
-struct Decoded {
-    std::string text;
-    std::size_t length;
-};
-
-Decoded decode(const std::vector<std::uint8_t>& bytes, std::uint32_t pc, const TargetContext* targets = nullptr) {
-    char text[1024];
-    std::memset(text, 'X', sizeof text);
-    ByteView view(bytes.data(), bytes.size());
-    std::size_t n = x86_decode_one(pc, view, 0, text, sizeof text, targets);
-    return {text, n};
-}
-
-void check_cases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        Decoded d = decode(hex_bytes(c.bytes), c.pc);
-        EXPECT_EQ(d.text, c.text) << "bytes " << c.bytes;
-        EXPECT_EQ(d.length, c.length) << "bytes " << c.bytes;
-    }
-}
+void check_cases(const std::vector<Case>& cases) { decode_cases::check<std::uint32_t>(x86_decode_one, cases); }
 
 TEST(X86Decode, PaddingAndBasicForms) {
     check_cases({
@@ -189,7 +154,7 @@ TEST(X86Decode, TwoByteIntegerAndSystem) {
     check_cases({
         {"0F BA E0 03", 0, ins("bt", "eax,3"), 4},
         {"0F BA C0 03", 0, ins("(bad)"), 2},
-        {"0F C7 08", 0, ins("cmpxch8b", "qword ptr [eax]"), 3},
+        {"0F C7 08", 0, ins("cmpxchg8b", "qword ptr [eax]"), 3},
         {"0F 00 C8", 0, ins("str", "eax"), 3},
         {"0F 00 C0", 0, ins("sldt", "ax"), 3},
         {"0F 02 C1", 0, ins("lar", "eax,cx"), 3},

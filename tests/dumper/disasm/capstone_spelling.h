@@ -1,0 +1,158 @@
+// The shared half of the x86 and x64 differentials against capstone: the
+// ModRM forms they generate, and one spelling for both sides' text (blanks
+// and "<size> ptr " dropped, every number as "#" and its value in
+// hexadecimal, displacements as "+" and the value modulo 2^32, a leading "+"
+// in brackets and on an immediate folded in).
+#pragma once
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace binspy::disasm::capstone_spelling {
+
+inline std::string hex(const std::vector<std::uint8_t>& b, std::size_t n) {
+    std::string s;
+    char t[4];
+    for (std::size_t i = 0; i < n && i < b.size(); ++i) {
+        std::snprintf(t, sizeof t, "%02X ", b[i]);
+        s += t;
+    }
+    return s;
+}
+
+// A ModRM form: mod and rm, then the SIB byte and displacement.
+struct Form {
+    std::uint8_t mod, rm;
+    std::vector<std::uint8_t> tail;
+};
+
+struct Spelled {
+    std::string mnemonic;
+    std::vector<std::string> operands;
+};
+
+inline bool is_hex_upper(char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'); }
+inline bool is_word_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '(' || c == ')';
+}
+
+// mask: the bits of a number that count (32-bit code compares 32 of them).
+inline std::string number_token(std::uint64_t v, std::uint64_t mask) {
+    char t[24];
+    std::snprintf(t, sizeof t, "#%llX", static_cast<unsigned long long>(v & mask));
+    return t;
+}
+
+// Numbers of this decoder: runs of upper-case hexadecimal digits standing
+// alone (register names are lower case: mm0, st(1), cr3 keep their digits).
+inline std::string numbers_ours(const std::string& s, std::uint64_t mask) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        if (is_hex_upper(s[i]) && (i == 0 || !is_word_char(s[i - 1]))) {
+            std::size_t j = i;
+            while (j < s.size() && is_hex_upper(s[j])) ++j;
+            if (j == s.size() || !is_word_char(s[j])) {
+                out += number_token(std::stoull(s.substr(i, j - i), nullptr, 16), mask);
+                i = j;
+                continue;
+            }
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+// Numbers of capstone: "0x" hexadecimal, or decimal standing alone.
+inline std::string numbers_capstone(const std::string& s, std::uint64_t mask) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        if (std::isdigit(static_cast<unsigned char>(s[i])) && (i == 0 || !is_word_char(s[i - 1]))) {
+            std::size_t j = i;
+            std::uint64_t v;
+            if (s.compare(i, 2, "0x") == 0) {
+                j = i + 2;
+                while (j < s.size() && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
+                v = std::stoull(s.substr(i + 2, j - i - 2), nullptr, 16);
+            } else {
+                while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+                v = std::stoull(s.substr(i, j - i));
+            }
+            if (j == s.size() || !is_word_char(s[j])) {
+                out += number_token(v, mask);
+                i = j;
+                continue;
+            }
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+// "+#v" and "-#v" become "+#" of the value modulo 2^32 (displacements and
+// sign-extended bytes are 32-bit quantities on both sides); a "+" right after
+// "[" or at the start of the operand goes.
+inline std::string fold_signs(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        if ((s[i] == '+' || s[i] == '-') && i + 1 < s.size() && s[i + 1] == '#') {
+            std::size_t j = i + 2;
+            while (j < s.size() && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
+            std::uint64_t v = std::stoull(s.substr(i + 2, j - i - 2), nullptr, 16);
+            if (s[i] == '-') v = 0 - v;
+            if (!out.empty() && out.back() != '[') out += '+';
+            out += number_token(v, 0xFFFFFFFFu);
+            i = j;
+            continue;
+        }
+        if (s[i] == '+' && (out.empty() || out.back() == '[')) {
+            ++i;
+            continue;
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+// One operand of either side in the common spelling.
+inline std::string spell_operand(std::string op, bool ours, std::uint64_t mask) {
+    const std::size_t ptr = op.find(" ptr ");
+    if (ptr != std::string::npos) op.erase(0, ptr + 5);
+    std::string compact;
+    for (char c : op)
+        if (c != ' ') compact += c;
+    return fold_signs(ours ? numbers_ours(compact, mask) : numbers_capstone(compact, mask));
+}
+
+inline std::vector<std::string> split_operands(const std::string& s) {
+    std::vector<std::string> out;
+    if (s.find_first_not_of(' ') == std::string::npos) return out;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t next = s.find(',', at);
+        out.push_back(s.substr(at, next - at));
+        if (next == std::string::npos) break;
+        at = next + 1;
+    }
+    return out;
+}
+
+// This decoder's text: the mnemonic up to the first blank, then the
+// operands; lower_case folds them to capstone's case.
+inline Spelled spell_ours(const std::string& text, std::uint64_t mask, bool lower_case) {
+    Spelled r;
+    const std::size_t end = text.find(' ');
+    r.mnemonic = text.substr(0, end);
+    const std::size_t ops = end == std::string::npos ? end : text.find_first_not_of(' ', end);
+    if (ops != std::string::npos)
+        for (const std::string& op : split_operands(text.substr(ops))) {
+            std::string k = spell_operand(op, true, mask);
+            if (lower_case)
+                for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            r.operands.push_back(k);
+        }
+    return r;
+}
+
+}  // namespace binspy::disasm::capstone_spelling
