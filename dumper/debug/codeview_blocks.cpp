@@ -13,11 +13,6 @@ using namespace cv;
 
 namespace {
 
-using H = unsigned short;
-using L = unsigned long;
-using U = unsigned;
-using ULL = unsigned long long;
-
 bool g_first_block = true;
 // The strings subsection of the last scan, copied: the block it came from
 // may be a stream buffer that is gone by the next block of the file.
@@ -254,8 +249,8 @@ void scan_strings(const ByteView& area) {
     g_strings.clear();
     g_have_strings = false;
     for (std::uint64_t at = 0; area.has(at, 8);) {
-        const std::uint32_t type = area.u32(at), length = area.u32(at + 4);
-        const std::uint64_t size = length == 0 ? area.size() - at - 8 : length;
+        const std::uint32_t type = area.u32(at);
+        const std::uint64_t size = subsection_size(area, at);
         if (!area.has(at + 8, size)) return;
         if (type == 0xF3) {
             auto b = area.bytes(at + 8, size);
@@ -344,7 +339,7 @@ void dump_v4_subsections(const ByteView& area) {
             return;
         }
         const std::uint32_t type = area.u32(at), length = area.u32(at + 4);
-        const std::uint64_t size = length == 0 ? area.size() - at - 8 : length;
+        const std::uint64_t size = subsection_size(area, at);
         if (!area.has(at + 8, size)) {
             report_damage("CodeView subsection %lX at offset 0x%llX (0x%lX bytes) runs past its block", L(type),
                           ULL(at), L(length));

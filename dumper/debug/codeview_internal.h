@@ -13,6 +13,12 @@
 
 namespace binspy::cv {
 
+// The argument types of the printers' conversions: %hX, %lX, %X and %llX.
+using H = unsigned short;
+using L = unsigned long;
+using U = unsigned;
+using ULL = unsigned long long;
+
 inline bool brief() { return !options().codeview_all; }
 inline bool full() { return options().codeview_all; }
 
@@ -59,5 +65,18 @@ private:
 };
 
 inline std::uint64_t align4(std::uint64_t n) { return (n + 3) & ~std::uint64_t(3); }
+
+// Whether the record at offset at of b lies inside b: at least least bytes,
+// and its 16-bit length field plus the two bytes of that field.
+inline bool record_inside(const ByteView& b, std::uint64_t at, std::uint64_t least) {
+    return b.has(at, least) && b.has(at, 2 + std::uint64_t(b.u16(at)));
+}
+
+// The data size of the version-4 subsection whose 8-byte header (type,
+// length) stands at offset at of area: a length of 0 runs to the area's end.
+inline std::uint64_t subsection_size(const ByteView& area, std::uint64_t at) {
+    const std::uint32_t length = area.u32(at + 4);
+    return length == 0 ? area.size() - at - 8 : length;
+}
 
 }  // namespace binspy::cv

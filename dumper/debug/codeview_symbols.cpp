@@ -11,10 +11,6 @@ using namespace cv;
 
 namespace {
 
-using H = unsigned short;
-using L = unsigned long;
-using U = unsigned;
-
 // The machine of the last compile record: it chooses the register names, and
 // it outlives blocks and files as the records that set it do.
 std::uint16_t g_machine = 0;
@@ -457,10 +453,9 @@ void print_record(const Rec& x, std::uint16_t type) {
 void dump_symbol_records(const ByteView& b) {
     Output& w = out();
     std::uint64_t at = 0;
-    while (b.has(at, 2)) {
+    // A record that would end beyond the block ends the walk.
+    while (record_inside(b, at, 2)) {
         const std::uint32_t length = b.u16(at);
-        // A record that would end beyond the block ends the walk.
-        if (!b.has(at, 2 + std::uint64_t(length))) break;
         std::uint16_t type = 0;
         try {
             const ByteView record = b.sub(at, 2 + std::uint64_t(length));

@@ -12,10 +12,6 @@ using namespace cv;
 
 namespace {
 
-using H = unsigned short;
-using L = unsigned long;
-using U = unsigned;
-
 // A numeric leaf: its value and the bytes it takes.
 struct Numeric {
     std::uint32_t value;
@@ -391,7 +387,7 @@ void dump_type_records(const ByteView& b) {
     Output& w = out();
     std::uint64_t at = 0;
     for (std::uint32_t number = 0; at < b.size(); ++number) {
-        if (!b.has(at, 4) || !b.has(at, 2 + std::uint64_t(b.u16(at)))) {
+        if (!record_inside(b, at, 4)) {
             report_damage("CodeView type record #%X at offset 0x%llX of its block runs past the block", U(number),
                           static_cast<unsigned long long>(at));
             return;
