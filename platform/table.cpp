@@ -241,6 +241,7 @@ class Table {
 
  private:
   int store();                 // writes the current record where it belongs
+  int start_move();            // stores, clears bof and found, counts again
   int flush_pending();         // writes buffered new records and the count
   int load(std::uint32_t r);   // reads record r into the buffer
   int read_header_count(std::uint32_t& n);
@@ -481,12 +482,20 @@ int Table::flush_pending() {
   return code;
 }
 
-int Table::go_top() {
-  int code = store();
+// Every absolute move writes the pending record first and starts from the
+// record count on disk, no longer at the beginning and with no seek result.
+int Table::start_move() {
+  const int code = store();
   if (code != kOk) return code;
   bof_ = false;
   found = false;
   count();
+  return kOk;
+}
+
+int Table::go_top() {
+  int code = start_move();
+  if (code != kOk) return code;
   if (index) {
     index_pos_ = 0;
     code = index->order().empty() ? (set_eof(), kOk) : load(index->order()[0]);
@@ -499,11 +508,8 @@ int Table::go_top() {
 }
 
 int Table::go_bottom() {
-  int code = store();
+  int code = start_move();
   if (code != kOk) return code;
-  bof_ = false;
-  found = false;
-  count();
   if (index) {
     if (index->order().empty()) {
       set_eof();
@@ -519,11 +525,8 @@ int Table::go_bottom() {
 }
 
 int Table::go_to(std::uint32_t r) {
-  int code = store();
+  int code = start_move();
   if (code != kOk) return code;
-  bof_ = false;
-  found = false;
-  count();
   code = load(r);
   if (index && !eof_) index_pos_ = index->position_of(r);
   return code;

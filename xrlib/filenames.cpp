@@ -7,6 +7,8 @@
 #include "platform/os.h"
 #include "platform/toolkit.h"
 #include "xrlib/log.h"
+#include "xrlib/misc.h"
+#include "xrlib/timedate.h"
 #include "xrlib/values.h"
 #include "xrlib/words.h"
 
@@ -44,32 +46,11 @@ std::string folder_below_root() {
   return cwd;
 }
 
-double frac(double x) { return x - std::trunc(x); }
-
-// The clock-driven random number of the library (XR_RAND), which the names
-// made here take their middle digits from.
-double clock_random(double n) {
-  if (n == 0) return 0;
-  const bool negative = n < 0;
-  n = std::fabs(n);
-  const double j = frac(XRFSECONDS() / 100) * 100;
-  // At midnight the clock reads 0, which has no logarithm.
-  const double s = XRFSECONDS();
-  const double k = s > 0 ? frac(std::log(std::sqrt(s / 100))) * 100 : 0;
-  const double v = std::round(n * frac(j * k) * 100) / 100;
-  double r = std::trunc(v);
-  if (r + 1 < n + 1) r += 1;
-  return negative ? -r : r;
-}
-
 }  // namespace
 
 bool XRFISSEP(char c) { return c == '\\' || (c == '/' && os::slash_separates()); }
 
-double XRFSECONDS() {
-  const os::LocalTime t = os::local_time();
-  return t.hour * 3600.0 + t.minute * 60.0 + t.second + t.hundredths / 100.0;
-}
+double XRFSECONDS() { return XRSECONDS(); }
 
 std::vector<os::DirEntry> XRFLIST(std::string_view spec, int flags) {
   return os::list_folder(os::native_path(spec), flags);
@@ -395,7 +376,7 @@ std::string XR_NAMERANDOM() {
   const size_t dot = text.find('.');
   if (dot != std::string::npos) {
     char digits[64];
-    std::snprintf(digits, sizeof digits, "%.0f", clock_random(s));
+    std::snprintf(digits, sizeof digits, "%.0f", XR_RAND(s));
     text.replace(dot, 1, digits);
   }
   for (char& c : text)

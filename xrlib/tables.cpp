@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace tb = xr::table;
 
 // The line the library logs after an error, asking the user to press Enter.
-constexpr const char* kPressEnter = "Anote este mensaje y avise a sistemas, Presione Enter";
+std::string press_enter() { return std::string(kPressEnterLine); }
 
 std::string trim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -155,7 +155,7 @@ int cmp_add(const TableFiles& t, const std::string& table, const std::string& fi
   for (const tb::Field& f : structure) {
     if (f.name == XRPLAINUPPER(trim(field))) {
       XR_LOG(Value::array({"ERROR, CAMPO :" + field + ", YA EXISTE EN LA TABLA: " + table, "FUNCION XR_DB_CMP",
-                           kPressEnter}),
+                           press_enter()}),
              true, false, here);
       return 8;
     }
@@ -176,7 +176,7 @@ int cmp_del(const TableFiles& t, const std::string& table, const std::string& fi
   auto it = std::find_if(structure.begin(), structure.end(), [&](const tb::Field& f) { return f.name == field; });
   if (it == structure.end()) {
     XR_LOG(Value::array({"ERROR, CAMPO :" + field + ", NO EXISTE EN LA TABLA: " + table, "FUNCION XR_DB_CMP",
-                         kPressEnter}),
+                         press_enter()}),
            true, false, here);
     return 8;
   }
@@ -263,7 +263,7 @@ int XR_GETAREAFREE() {
       return area;
     }
   }
-  XR_LOG(Value::array({"ERROR EN BUSQUEDA DE AREAS LIBRES..... FUNCION XR_AREAFREE", kPressEnter, kPressEnter}));
+  XR_LOG(Value::array({"ERROR EN BUSQUEDA DE AREAS LIBRES..... FUNCION XR_AREAFREE", press_enter(), press_enter()}));
   if (!remembered.empty()) s.select(remembered);
   return 0;
 }
@@ -294,7 +294,7 @@ int XR_DB_CMP(const Value& table_arg, const Value& mode_arg, const Value& field_
   if (mode == "ADD" && (type == "C" || type == "N") &&
       (!length_arg.is_number() || length_arg.as_number() < 1)) {
     XR_LOG(Value::array({"ERROR EN PARAMETRO LONGITUD DE FUNCION XR_DB_CMP PARA CAMPO: " + field,
-                         "SE HA RECIBIDO: " + XR_TODOSTR(length_arg), kPressEnter}),
+                         "SE HA RECIBIDO: " + XR_TODOSTR(length_arg), press_enter()}),
            true, false, here);
     return 8;
   }
@@ -303,7 +303,7 @@ int XR_DB_CMP(const Value& table_arg, const Value& mode_arg, const Value& field_
   if (mode == "DELETE") mode = "DEL";
   const std::string table = table_arg.as_text();
   if (table.find('.') != std::string::npos) {
-    XR_LOG(Value::array({"ERROR EN NOMBRE DE TABLA, DEBE IR SIN EXTENCION.", kPressEnter}), true, false, here);
+    XR_LOG(Value::array({"ERROR EN NOMBRE DE TABLA, DEBE IR SIN EXTENCION.", press_enter()}), true, false, here);
     return 12;
   }
   const TableFiles files(table);
@@ -311,7 +311,7 @@ int XR_DB_CMP(const Value& table_arg, const Value& mode_arg, const Value& field_
   if (mode == "DEL") return cmp_del(files, table, field, here);
   if (mode != "MOD") {
     XR_LOG(Value::array({"ERROR EN FUNCION XR_DB_CMP, PARAMETRO 'MODO' ES INVALIDO: " + XR_TODOSTR(mode_arg),
-                         kPressEnter}),
+                         press_enter()}),
            true, false, here);
     return 8;
   }
@@ -346,7 +346,7 @@ bool XR_DB_CODEPAGE(const Value& file_arg, const Value& target_arg) {
   const std::string target = XRPLAINUPPER(trim(target_arg.as_text()));
   if (target != "ANSI" && target != "OEM") {
     XR_LOG(Value::array({"CodePage Invalido: " + XR_TODOSTR(target_arg), "Valores esperados: 'ANSI'  u  'OEM'",
-                         kPressEnter}));
+                         press_enter()}));
     return false;
   }
   std::string name = file_arg.as_text();
@@ -357,7 +357,7 @@ bool XR_DB_CODEPAGE(const Value& file_arg, const Value& target_arg) {
   std::string data = name;
   if (!has_ext) data = exists(name + ".DBF") || !exists(name + ".dbf") ? name + ".DBF" : name + ".dbf";
   if (!exists(data)) {
-    XR_LOG(Value::array({"Base inexistente: " + file_arg.as_text(), kPressEnter}));
+    XR_LOG(Value::array({"Base inexistente: " + file_arg.as_text(), press_enter()}));
     return false;
   }
   // The table is held while a copy of it is converted; only a complete copy

@@ -14,7 +14,26 @@
 namespace xr::table {
 namespace {
 constexpr off_t kWriterLockByte = 0x7FFFFFF0;
+
+// The fcntl request of type on the writers' byte.
+struct flock writer_byte(short type) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kWriterLockByte;
+  fl.l_len = 1;
+  return fl;
 }
+
+// Takes the open-mode lock (LOCK_EX or LOCK_SH) of a freshly opened fd
+// without waiting; on failure closes the fd and keeps the error.
+bool take_open_lock(int fd, int how, int& error) {
+  if (::flock(fd, how | LOCK_NB) == 0) return true;
+  error = errno;
+  ::close(fd);
+  return false;
+}
+}  // namespace
 
 bool DataFile::open(const std::string& path, bool writable, Hold hold) {
   close();
@@ -29,11 +48,7 @@ bool DataFile::open(const std::string& path, bool writable, Hold hold) {
     ::close(fd);
     return false;
   }
-  if (::flock(fd, (hold == Hold::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    error_ = errno;
-    ::close(fd);
-    return false;
-  }
+  if (!take_open_lock(fd, hold == Hold::Exclusive ? LOCK_EX : LOCK_SH, error_)) return false;
   fd_ = fd;
   return true;
 }
@@ -45,11 +60,7 @@ bool DataFile::create(const std::string& path) {
     error_ = errno;
     return false;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error_ = errno;
-    ::close(fd);
-    return false;
-  }
+  if (!take_open_lock(fd, LOCK_EX, error_)) return false;
   fd_ = fd;
   return true;
 }
@@ -112,11 +123,7 @@ long long DataFile::size() const {
 bool DataFile::sync() { return ::fdatasync(fd_) == 0; }
 
 bool DataFile::lock_writers() {
-  struct flock fl = {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kWriterLockByte;
-  fl.l_len = 1;
+  struct flock fl = writer_byte(F_WRLCK);
   while (::fcntl(fd_, F_SETLKW, &fl) != 0) {
     if (errno != EINTR) {
       error_ = errno;
@@ -127,11 +134,7 @@ bool DataFile::lock_writers() {
 }
 
 void DataFile::unlock_writers() {
-  struct flock fl = {};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kWriterLockByte;
-  fl.l_len = 1;
+  struct flock fl = writer_byte(F_UNLCK);
   ::fcntl(fd_, F_SETLK, &fl);
 }
 
