@@ -166,25 +166,11 @@ void Decoder::memory_operand(TextOut& o, int mode) {
 
     size_text(o, mode);
     segment_texts(o, prefixes);
-    o.put('[');
-    if (base >= 0) o.str(kReg64[base]);
-    if (has_sib) {
-        if (index3 != 4 || rex_has(kRexX)) {
-            if (base >= 0) o.put('+');
-            o.str(kReg64[index3 + (rex_has(kRexX) ? 8 : 0)]);
-        }
-        if (scale != 0) {
-            o.put('*');
-            o.dec(1u << scale);
-        }
-    }
-    if (disp_bytes == 1) {
-        o.signed_hex(disp);
-    } else if (disp_bytes == 4) {
-        if (base >= 0 || has_sib) o.put('+');
+    // Index 4 names no register unless REX.X makes it r12.
+    const char* index = index3 != 4 || rex_has(kRexX) ? kReg64[index3 + (rex_has(kRexX) ? 8 : 0)] : nullptr;
+    bracketed_address(o, base >= 0 ? kReg64[base] : nullptr, has_sib, index, scale, disp_bytes, disp, [&] {
         format_target_64(o, targets, disp_field, static_cast<std::uint64_t>(disp), 0xFFFFFFFFu);
-    }
-    o.put(']');
+    });
 }
 
 // The target of a RIP-relative operand: the relocated symbol in an object,

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "dumper/disasm/text_out.h"
 #include "dumper/disasm/x86_table_types.h"
@@ -62,6 +63,34 @@ inline void segment_texts(TextOut& o, unsigned prefixes) {
         if (prefixes & s.flag) o.str(s.text);
 }
 
+// The bracketed part of a memory operand: the base, "+" and the index, "*"
+// and the scale (with a SIB byte), then the displacement: one byte as a
+// signed number, four bytes through disp32 (which may name a relocation).
+// base and index are null where there is none.
+template <class Disp32>
+void bracketed_address(TextOut& o, const char* base, bool has_sib, const char* index, unsigned scale,
+                       int disp_bytes, std::int64_t disp, Disp32 disp32) {
+    o.put('[');
+    if (base) o.str(base);
+    if (has_sib) {
+        if (index) {
+            if (base) o.put('+');
+            o.str(index);
+        }
+        if (scale != 0) {
+            o.put('*');
+            o.dec(1u << scale);
+        }
+    }
+    if (disp_bytes == 1) {
+        o.signed_hex(disp);
+    } else if (disp_bytes == 4) {
+        if (base || has_sib) o.put('+');
+        disp32();
+    }
+    o.put(']');
+}
+
 // The prefix words before the mnemonic; F2 and F3 before 0F select a table
 // instead.
 inline void prefix_words(TextOut& t, unsigned prefixes, std::uint8_t first) {
@@ -94,33 +123,42 @@ void OP_MODRM(D& d, TextOut&, int) { ++d.cur; }
 template <class D>
 void OP_STRING(D&, TextOut&, int) {}
 
-// Runs the formatter a slot names. The mode-dependent formatters are D's own,
-// found beside D's type; the rest are the ones above.
+template <class D>
+using Formatter = void (*)(D&, TextOut&, int);
+
+// The formatters of decoder D indexed by Fmt: D's own, found beside D's type,
+// and the shared ones above. One indirect call per operand slot, as a table of
+// the decoder's own would make.
+template <class D>
+inline constexpr Formatter<D> kFormatters[] = {
+    [](D&, TextOut&, int) {},
+    [](D& d, TextOut& o, int a) { OP_RM(d, o, a); },
+    [](D& d, TextOut& o, int a) { OP_RM_MMX(d, o, a); },
+    [](D& d, TextOut& o, int a) { OP_RM_XMM(d, o, a); },
+    [](D& d, TextOut& o, int a) { OP_G(d, o, a); },
+    [](D& d, TextOut& o, int a) { OP_SREG(d, o, a); },
+    [](D& d, TextOut& o, int a) { OP_RMREG(d, o, a); },
+    OP_CR<D>,
+    OP_DR<D>,
+    OP_TR<D>,
+    [](D& d, TextOut& o, int a) { OP_REG(d, o, a); },
+    [](D& d, TextOut& o, int a) { OP_I(d, o, a); },
+    [](D& d, TextOut& o, int a) { OP_sI(d, o, a); },
+    [](D& d, TextOut& o, int a) { OP_J(d, o, a); },
+    [](D& d, TextOut& o, int a) { OP_DIR(d, o, a); },
+    [](D& d, TextOut& o, int a) { OP_OFF(d, o, a); },
+    OP_ST0<D>,
+    [](D& d, TextOut& o, int a) { OP_STI(d, o, a); },
+    OP_SHIFT1<D>,
+    OP_MODRM<D>,
+    OP_STRING<D>,
+};
+
+// Runs the formatter a slot names.
 template <class D>
 void run_slot(D& d, TextOut& o, const Slot& s) {
-    switch (s.fmt) {
-        case Fmt::None: break;
-        case Fmt::RM: OP_RM(d, o, s.arg); break;
-        case Fmt::RM_MMX: OP_RM_MMX(d, o, s.arg); break;
-        case Fmt::RM_XMM: OP_RM_XMM(d, o, s.arg); break;
-        case Fmt::G: OP_G(d, o, s.arg); break;
-        case Fmt::SREG: OP_SREG(d, o, s.arg); break;
-        case Fmt::RMREG: OP_RMREG(d, o, s.arg); break;
-        case Fmt::CR: OP_CR(d, o, s.arg); break;
-        case Fmt::DR: OP_DR(d, o, s.arg); break;
-        case Fmt::TR: OP_TR(d, o, s.arg); break;
-        case Fmt::REG: OP_REG(d, o, s.arg); break;
-        case Fmt::I: OP_I(d, o, s.arg); break;
-        case Fmt::sI: OP_sI(d, o, s.arg); break;
-        case Fmt::J: OP_J(d, o, s.arg); break;
-        case Fmt::DIR: OP_DIR(d, o, s.arg); break;
-        case Fmt::OFF: OP_OFF(d, o, s.arg); break;
-        case Fmt::ST0: OP_ST0(d, o, s.arg); break;
-        case Fmt::STI: OP_STI(d, o, s.arg); break;
-        case Fmt::SHIFT1: OP_SHIFT1(d, o, s.arg); break;
-        case Fmt::MODRM: OP_MODRM(d, o, s.arg); break;
-        case Fmt::STRING: OP_STRING(d, o, s.arg); break;
-    }
+    static_assert(std::size(kFormatters<D>) == static_cast<std::size_t>(Fmt::STRING) + 1);
+    kFormatters<D>[static_cast<std::size_t>(s.fmt)](d, o, s.arg);
 }
 
 // st(i) of the register forms, i the ModRM rm field without REX.B.

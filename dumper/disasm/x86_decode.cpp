@@ -131,25 +131,10 @@ void Decoder::memory_operand(TextOut& o, int mode) {
 
     size_text(o, mode);
     segment_texts(o, prefixes);
-    o.put('[');
-    if (base >= 0) o.str(kReg32[base]);
-    if (has_sib) {
-        if (index != 4) {
-            if (base >= 0) o.put('+');
-            o.str(kReg32[index]);
-        }
-        if (scale != 0) {
-            o.put('*');
-            o.dec(1u << scale);
-        }
-    }
-    if (disp_bytes == 1) {
-        o.signed_hex(disp);
-    } else if (disp_bytes == 4) {
-        if (base >= 0 || has_sib) o.put('+');
-        format_target(o, targets, disp_field, static_cast<std::uint32_t>(disp), 0xFFFFFFFFu);
-    }
-    o.put(']');
+    bracketed_address(o, base >= 0 ? kReg32[base] : nullptr, has_sib, index != 4 ? kReg32[index] : nullptr, scale,
+                      disp_bytes, disp, [&] {
+                          format_target(o, targets, disp_field, static_cast<std::uint32_t>(disp), 0xFFFFFFFFu);
+                      });
 }
 
 // The operand formatters. Each writes one operand into o and consumes the
