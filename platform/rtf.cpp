@@ -96,6 +96,7 @@ class Reader {
     switch (st().dest) {
       case Dest::Skip: return;
       case Dest::FontTable:
+        if (static_cast<unsigned char>(c) < 0x20) return;
         font_name_ += c;
         if (c == ';') end_font();
         return;
@@ -107,6 +108,8 @@ class Reader {
         return;
       case Dest::Text: break;
     }
+    // A rich-text control holds no control characters but the tab.
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return;
     Paragraph& p = doc_.paragraphs.back();
     if (p.runs.empty()) p.format = st().para;
     if (p.runs.empty() || !(p.runs.back().format == st().chars)) p.runs.push_back(Run{st().chars, {}});
@@ -351,6 +354,7 @@ Document from_text(std::string_view text) {
       doc.paragraphs.emplace_back();
       continue;
     }
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') continue;  // as the control drops them
     Paragraph& p = doc.paragraphs.back();
     if (p.runs.empty()) p.runs.push_back(Run{});
     p.runs.back().text += c;

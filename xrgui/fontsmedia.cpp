@@ -1,6 +1,7 @@
 #include "xrgui/fontsmedia.h"
 
 #include "platform/fonts.h"
+#include "platform/media.h"
 #include "platform/toolkit.h"
 #include "xrlib/log.h"
 #include "xrlib/values.h"
@@ -37,6 +38,34 @@ int XR_ADDFONT(const std::string& file, const Value& shared) {
 
 int XR_REMOVEFONT(const std::string& file, const Value& shared) {
   return font_step("RemoveFont: ", file, shared, fonts::remove_font_resource, fonts::remove_font_resource_ex);
+}
+
+long XR_MCIFUNC(long handle, int operation, const Value& argument) {
+  namespace m = media;
+  const long number = argument.is_number() ? static_cast<long>(argument.as_number()) : 0;
+  switch (operation) {
+    case 1: return m::send(handle, m::kPlay, 0);
+    case 2: return m::send(handle, m::kStop, 0);
+    case 3: return m::send(handle, m::kPause, 0);
+    case 4: return m::send(handle, m::kCloseMedium, 0);
+    case 5: m::send(handle, m::kClose, 0); return 0;
+    case 6: return m::send(handle, m::kEject, 0);
+    case 7: return m::send(handle, m::kSeek, -2);
+    case 8: return m::send(handle, m::kSeek, -1);
+    case 9: return m::send(handle, m::kOpen, 0, argument.is_text() ? argument.as_text() : std::string());
+    case 10: return m::send(handle, m::kOpen, -1);
+    case 11: return m::send(handle, m::kPlayReverse, 0);
+    case 12: return m::send(handle, m::kResume, 0);
+    case 13: m::send(handle, m::kSetRepeat, argument.is_logical() && argument.as_logical() ? 1 : 0); return 0;
+    case 14: return m::send(handle, m::kSetSpeed, number);
+    case 15: return m::send(handle, m::kSetVolume, number);
+    case 16: m::send(handle, m::kSetZoom, number); return 0;
+    case 17: return m::send(handle, m::kGetLength, 0);
+    case 18: return m::send(handle, m::kGetPosition, 0);
+    case 19: return m::send(handle, m::kGetVolume, 0);
+    case 20: m::send(handle, m::kSeek, number); return 0;
+    default: return 0;
+  }
 }
 
 void XR_MSGINFO(const Value& value, const Value& title) {

@@ -19,6 +19,11 @@ int REMOVEFONTRESOURCE(const std::string& file);
 int ADDFONTRESOURCEEX(const std::string& file, unsigned flags, unsigned reserved);
 int REMOVEFONTRESOURCEEX(const std::string& file, unsigned flags, unsigned reserved);
 
+// Drives the media player control whose window handle is given by
+// operation number (0-20, others do nothing); the argument is the file of
+// operation 9, the logical of 13 and the number of 14, 15, 16 and 20.
+long XR_MCIFUNC(long handle, int operation, const Value& argument = {});
+
 // Shows the value as XR_TODOSTR renders it in the information box.
 void XR_MSGINFO(const Value& value, const Value& title = {});
 

@@ -17,5 +17,8 @@ XR_EVAL_FUNCTIONS(fontsmedia) {
   define("REMOVEFONTRESOURCEEX", [](Args& a) {
     return Value(REMOVEFONTRESOURCEEX(a.text(1), static_cast<unsigned>(a.integer(2)), static_cast<unsigned>(a.integer(3))));
   });
+  define("XR_MCIFUNC", [](Args& a) {
+    return Value(static_cast<long long>(XR_MCIFUNC(a.integer(1), static_cast<int>(a.integer(2)), a(3))));
+  });
   define("XR_MSGINFO", [](Args& a) { XR_MSGINFO(a(1), a(2)); });
 }

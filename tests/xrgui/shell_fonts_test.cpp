@@ -129,6 +129,13 @@ TEST_F(Desktop, FontsInstalledIntoTheUserFontFolder) {
   EXPECT_TRUE(boxes_.boxes.empty());  // logged without display
 }
 
+// Without a media device every command says so and every query is empty;
+// operations outside the table send nothing and answer 0.
+TEST(Media, OperationsByNumberOnADeviceThatIsNotThere) {
+  for (int op : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 14, 15}) EXPECT_EQ(XR_MCIFUNC(77, op, Value(3)), 306) << op;
+  for (int op : {0, 5, 13, 16, 17, 18, 19, 20, 21, 25, -1}) EXPECT_EQ(XR_MCIFUNC(77, op, Value(3)), 0) << op;
+}
+
 TEST_F(Desktop, InformationBoxShowsAnyValue) {
   XR_MSGINFO(Value(5), Value("Titulo"));
   XR_MSGINFO(Value(true));
