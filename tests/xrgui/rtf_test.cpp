@@ -30,6 +30,9 @@ TEST(Rtf, PlainTextOfRtf) {
       {"{\\rtf1 \\b", ""},
       {"{\\rtf1 \\bin999999999 x}", ""},
       {"{\\rtf1 \\u99999999999999999999? q}", "? q"},
+      // Control characters other than the tab are not held (raw, escaped or in plain text).
+      {"{\\rtf1 a\\'00b\x01" "c\x0b\td}", "abc\td"},
+      {"x\x01y\x02z", "xyz"},
   };
   for (const auto& c : cases) EXPECT_EQ(XR_RTF2TXT(c.rtf), c.text) << c.rtf;
 }
@@ -43,6 +46,12 @@ TEST(Rtf, TextThroughRtfComesBack) {
     EXPECT_EQ(XR_RTF2TXT(rtf), t) << rtf;
     EXPECT_EQ(XR_RTF2RTF(rtf), rtf);  // normalised RTF is a fixed point
   }
+}
+
+TEST(Rtf, FontNamesWithControlCharactersReadBackAlike) {
+  const std::string once = XR_RTF2RTF("{\\rtf1{\\fonttbl{\\f0\\fswiss\\tab Ar\\'09ial;}}x}");
+  EXPECT_NE(once.find("\\fcharset0 Arial;"), std::string::npos) << once;
+  EXPECT_EQ(XR_RTF2RTF(once), once);
 }
 
 TEST(Rtf, NormalisedRtfKeepsFormatting) {
