@@ -377,39 +377,88 @@ std::size_t text_length(const Document& doc) {
   return n ? n - 2 : 0;
 }
 
+namespace {
+
+// Inserts a piece without breaks at an offset of a paragraph; answers the
+// format the piece took (that of the character before the caret).
+CharFormat insert_piece(Paragraph& p, std::size_t offset, const std::string& piece) {
+  if (p.runs.empty()) {
+    p.runs.push_back(Run{CharFormat{}, piece});
+    return p.runs.back().format;
+  }
+  for (Run& r : p.runs) {
+    if (offset <= r.text.size() && (offset > 0 || &r == &p.runs.front())) {
+      r.text.insert(offset, piece);
+      return r.format;
+    }
+    offset -= r.text.size();
+  }
+  p.runs.back().text += piece;
+  return p.runs.back().format;
+}
+
+// Cuts a paragraph at an offset; answers the part after it.
+Paragraph split_off(Paragraph& p, std::size_t offset) {
+  Paragraph tail;
+  tail.format = p.format;
+  std::vector<Run> head;
+  for (Run& r : p.runs) {
+    if (offset >= r.text.size()) {
+      offset -= r.text.size();
+      head.push_back(std::move(r));
+    } else if (offset > 0) {
+      head.push_back(Run{r.format, r.text.substr(0, offset)});
+      tail.runs.push_back(Run{r.format, r.text.substr(offset)});
+      offset = 0;
+    } else {
+      tail.runs.push_back(std::move(r));
+    }
+  }
+  p.runs = std::move(head);
+  return tail;
+}
+
+}  // namespace
+
 void insert_text(Document& doc, std::size_t position, std::string_view text) {
   if (doc.paragraphs.empty()) doc.paragraphs.emplace_back();
   std::size_t at = position;
-  Paragraph* target = &doc.paragraphs.back();
-  std::size_t offset = target->length();
-  for (Paragraph& p : doc.paragraphs) {
-    const std::size_t len = p.length();
-    if (at <= len) {
-      target = &p;
-      offset = at;
-      break;
-    }
-    if (at < len + 2) {  // inside the paragraph break: the end of the paragraph
-      target = &p;
-      offset = len;
+  std::size_t index = doc.paragraphs.size() - 1;
+  std::size_t offset = doc.paragraphs.back().length();
+  for (std::size_t i = 0; i < doc.paragraphs.size(); ++i) {
+    const std::size_t len = doc.paragraphs[i].length();
+    if (at < len + 2) {  // within the paragraph, or inside its break: its end
+      index = i;
+      offset = at <= len ? at : len;
       break;
     }
     at -= len + 2;
   }
-  if (target->runs.empty()) {
-    target->runs.push_back(Run{});
-    target->runs.back().text = std::string(text);
-    return;
-  }
-  // The run that holds the character before the caret takes the text.
-  for (Run& r : target->runs) {
-    if (offset <= r.text.size() && (offset > 0 || &r == &target->runs.front())) {
-      r.text.insert(offset, text);
-      return;
+  // The text's lines; control characters other than the tab are not held.
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.emplace_back();
+    } else if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') {
+      lines.back() += c;
     }
-    offset -= r.text.size();
   }
-  target->runs.back().text += text;
+  const CharFormat format = insert_piece(doc.paragraphs[index], offset, lines[0]);
+  if (lines.size() == 1) return;
+  Paragraph tail = split_off(doc.paragraphs[index], offset + lines[0].size());
+  std::vector<Paragraph> added;
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    Paragraph p;
+    p.format = tail.format;
+    if (!lines[i].empty()) p.runs.push_back(Run{format, lines[i]});
+    added.push_back(std::move(p));
+  }
+  if (!lines.back().empty()) tail.runs.insert(tail.runs.begin(), Run{format, lines.back()});
+  added.push_back(std::move(tail));
+  doc.paragraphs.insert(doc.paragraphs.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                        std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
 }
 
 std::string write(const Document& doc) {

@@ -73,9 +73,9 @@ std::string write(const Document& doc);
 // The plain text: paragraphs joined by CR LF.
 std::string plain_text(const Document& doc);
 std::size_t text_length(const Document& doc);
-// Inserts text without paragraph breaks at a position of the plain text
-// (0 = before the first character), in the format of the character before
-// it. A position inside a paragraph break or past the end means the end of
+// Inserts text at a position of the plain text (0 = before the first
+// character), in the format of the character before it; CR LF, a lone CR or
+// a lone LF in the text break the paragraph there. A position inside a paragraph break or past the end means the end of
 // that paragraph or of the document.
 void insert_text(Document& doc, std::size_t position, std::string_view text);
 

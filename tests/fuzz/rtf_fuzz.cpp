@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (xr::rtf::write(again) != rtf) __builtin_trap();
   if (xr::rtf::text_length(doc) != text.size()) __builtin_trap();
   const std::size_t at = size ? data[0] % (text.size() + 1) : 0;
-  xr::rtf::insert_text(doc, at, "CdQ1");
+  xr::rtf::insert_text(doc, at, "CdQ1\r\nx");
   const std::string after = xr::rtf::plain_text(doc);
-  if (after.size() != text.size() + 4) __builtin_trap();
+  if (after.size() != text.size() + 7) __builtin_trap();
+  if (xr::rtf::plain_text(xr::rtf::read(xr::rtf::write(doc))) != after) __builtin_trap();
   return 0;
 }

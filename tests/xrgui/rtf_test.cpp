@@ -83,6 +83,13 @@ TEST(Rtf, InsertAtPlainTextPositions) {
     rtf::insert_text(d, static_cast<std::size_t>(c.position), "#");
     EXPECT_EQ(rtf::plain_text(d), c.text) << c.position;
   }
+  // Line ends in the text break the paragraph; the rest follows the text.
+  rtf::Document two = rtf::from_text("ab\r\ncd");
+  rtf::insert_text(two, 1, "X\r\nY\nZ");
+  EXPECT_EQ(rtf::plain_text(two), "aX\r\nY\r\nZb\r\ncd");
+  EXPECT_EQ(two.paragraphs.size(), 4u);
+  rtf::insert_text(two, 0, "\r\n");
+  EXPECT_EQ(rtf::plain_text(two), "\r\naX\r\nY\r\nZb\r\ncd");
   // The text takes the format of the character before it.
   rtf::Document d = rtf::read("{\\rtf1 a{\\b b}c}");
   rtf::insert_text(d, 2, "X");
