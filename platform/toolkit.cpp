@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <deque>
 #include <set>
+#include <string>
+
+#include "platform/toolkit_internal.h"
 #include <utility>
 
 #include "platform/os.h"
@@ -12,21 +15,7 @@ namespace {
 
 Presenter* g_presenter = nullptr;
 std::deque<std::function<void()>> g_queue;
-MainWindow* g_active = nullptr;
 bool g_caps_lock = false;
-std::set<std::pair<std::string, std::string>> g_controls;
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
-
-Presenter& presenter() {
-  static StderrPresenter fallback;
-  return g_presenter ? *g_presenter : fallback;
-}
 
 const char* kind_name(BoxKind kind) {
   switch (kind) {
@@ -39,6 +28,26 @@ const char* kind_name(BoxKind kind) {
 }
 
 }  // namespace
+
+namespace detail {
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+void trace(const std::string& line) { presenter().trace(line); }
+
+}  // namespace detail
+
+StderrPresenter& stderr_presenter() {
+  static StderrPresenter fallback;
+  return fallback;
+}
+
+Presenter& presenter() { return g_presenter ? *g_presenter : stderr_presenter(); }
 
 std::string box_block(const Box& box) {
   std::string block = "[";
@@ -59,6 +68,29 @@ void StderrPresenter::present(const Box& box) {
   const std::string block = box_block(box);
   std::fwrite(block.data(), 1, block.size(), stderr);
   std::fflush(stderr);
+}
+
+void StderrPresenter::window_shown(const Window& window) {
+  if (!windows) return;
+  const std::string block = window_text(window);
+  std::fwrite(block.data(), 1, block.size(), stderr);
+  std::fflush(stderr);
+}
+
+void StderrPresenter::trace(std::string_view line) {
+  if (!windows) return;
+  std::string block = "> " + std::string(line) + "\n";
+  std::fwrite(block.data(), 1, block.size(), stderr);
+  std::fflush(stderr);
+}
+
+void RecordingPresenter::window_shown(const Window& window) { windows.push_back(window); }
+
+const Window* RecordingPresenter::shown(std::string_view name) const {
+  const std::string key = detail::upper(name);
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if (detail::upper(it->name()) == key) return &*it;
+  return nullptr;
 }
 
 Presenter* set_presenter(Presenter* p) {
@@ -93,31 +125,37 @@ bool process_message() {
 }
 
 void MainWindow::activate() {
-  MainWindow* previous = g_active;
-  g_active = this;
   released_ = false;
-  if (spec_.on_start) spec_.on_start();
-  // Nothing outside the program can post to a hidden window here, so an empty
-  // queue ends the loop just as a release does.
-  while (!released_ && !g_queue.empty()) do_events();
+  WindowSpec spec;
+  spec.name = spec_.name;
+  spec.kind = WindowKind::Main;
+  spec.title = spec_.title;
+  spec.row = spec_.row;
+  spec.col = spec_.col;
+  spec.width = spec_.width;
+  spec.height = spec_.height;
+  spec.visible = spec_.visible;
+  spec.topmost = spec_.topmost;
+  spec.icon = spec_.icon;
+  spec.on_start = spec_.on_start;
+  spec.on_release = [this] {
+    released_ = true;
+    if (spec_.on_release) spec_.on_release();
+  };
+  define_window(std::move(spec));
+  // Nothing outside the program can post to a hidden window here, so a loop
+  // with nothing left to do ends just as a release does.
+  toolkit::activate(spec_.name);
   if (!released_) release();
-  g_active = previous;
 }
 
 void MainWindow::release() {
   if (released_) return;
-  released_ = true;
-  if (spec_.on_release) spec_.on_release();
+  if (!release_window(spec_.name)) {
+    released_ = true;
+    if (spec_.on_release) spec_.on_release();
+  }
 }
-
-bool release_window(std::string_view name) {
-  if (!g_active || g_active->spec().name != name) return false;
-  g_active->release();
-  return true;
-}
-
-int desktop_width() { return 1024; }
-int desktop_height() { return 768; }
 
 std::int32_t execute_wait(std::string_view command_line, int show_code, bool* started) {
   const os::Streams streams = show_code == kShowHide ? os::Streams::Null : os::Streams::Inherit;
@@ -135,19 +173,12 @@ std::string current_folder() { return os::current_folder(); }
 
 void set_current_folder(const std::string& path) { os::set_current_folder(path); }
 
-void define_control(std::string_view window, std::string_view control) {
-  g_controls.emplace(upper(window), upper(control));
-}
-
-void release_control(std::string_view window, std::string_view control) {
-  g_controls.erase({upper(window), upper(control)});
-}
-
-bool is_control_defined(std::string_view control, std::string_view window) {
-  return g_controls.count({upper(window), upper(control)}) != 0;
-}
-
 bool caps_lock_active() { return g_caps_lock; }
 void set_caps_lock(bool on) { g_caps_lock = on; }
+
+void fatal(const std::string& message) {
+  message_box(BoxKind::Stop, message, "Program Error");
+  throw Fatal(message);
+}
 
 }  // namespace xr::toolkit

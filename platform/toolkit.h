@@ -1,11 +1,14 @@
-// The GUI toolkit as the libraries and the runner use it: a hidden main
-// window with start and release events, message boxes through a presenter,
-// a message pump, process start and wait, current folder. The POSIX backend
-// draws nothing; a Win32 backend may show real windows behind the same calls.
+// The GUI toolkit as the libraries and the runner use it: message boxes
+// through a presenter, a message pump, process start and wait, current
+// folder; windows and controls by name (toolkit_windows.h), key tables
+// (toolkit_keys.h), scripted input and timers (toolkit_input.h) and the
+// clipboard (toolkit_clipboard.h). The POSIX backend draws nothing: it keeps
+// the model in memory, and a Win32 backend draws the same model.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,30 +32,50 @@ struct Box {
   std::string text;
 };
 
-// Shows boxes to the user. The box is modal: present() returns when the user
-// has pressed OK.
+struct Window;
+
+// Shows boxes and windows to the user. A box is modal: present() returns
+// when the user has pressed OK. window_shown() sees a window as it is when
+// it is activated or shown, with its controls; trace() gets one line per
+// thing that happens to windows (release, keys fired, clicks, states).
 class Presenter {
  public:
   virtual ~Presenter() = default;
   virtual void present(const Box& box) = 0;
+  virtual void window_shown(const Window& window) { (void)window; }
+  virtual void trace(std::string_view line) { (void)line; }
 };
 
 // Writes each box as one block on standard error and returns at once, as if
-// OK had been pressed.
+// OK had been pressed; with `windows` set also every window shown (as
+// window_text() writes it) and every trace line.
 class StderrPresenter : public Presenter {
  public:
   void present(const Box& box) override;
+  void window_shown(const Window& window) override;
+  void trace(std::string_view line) override;
+  bool windows = false;
 };
 
-// Keeps the boxes for inspection (tests).
+// Keeps boxes, shown windows (copies, controls included) and trace lines for
+// inspection (tests).
 class RecordingPresenter : public Presenter {
  public:
   void present(const Box& box) override { boxes.push_back(box); }
+  void window_shown(const Window& window) override;
+  void trace(std::string_view line) override { events.emplace_back(line); }
+  // The last shown window of that name (case-insensitive), or nullptr.
+  const Window* shown(std::string_view name) const;
   std::vector<Box> boxes;
+  std::vector<Window> windows;
+  std::vector<std::string> events;
 };
 
 // Installs a presenter (nullptr: the standard-error one); returns the previous.
 Presenter* set_presenter(Presenter* presenter);
+Presenter& presenter();
+// The standard-error presenter used when none is installed.
+StderrPresenter& stderr_presenter();
 // The text block the standard-error presenter writes for a box.
 std::string box_block(const Box& box);
 
@@ -74,8 +97,9 @@ void do_events();
 // Dispatches the oldest pending message; false when none was pending.
 bool process_message();
 
-// The program's main window. Releasing it runs its release event and ends
-// the program's event loop, so activate() returns.
+// The program's main window as the runner defines it: a main window of the
+// model (toolkit_windows.h). Releasing it runs its release event and ends the
+// program's event loop, so activate() returns.
 struct MainWindowSpec {
   std::string name;
   std::string title;
@@ -90,8 +114,8 @@ struct MainWindowSpec {
 class MainWindow {
  public:
   explicit MainWindow(MainWindowSpec spec) : spec_(std::move(spec)) {}
-  // Runs the start event at once, then dispatches messages until the window
-  // is released.
+  // Defines the window, runs the start event at once, then dispatches
+  // messages and scripted input until the window is released.
   void activate();
   void release();
   bool released() const { return released_; }
@@ -101,12 +125,6 @@ class MainWindow {
   MainWindowSpec spec_;
   bool released_ = false;
 };
-
-// Releases the active main window by name; false when no such window.
-bool release_window(std::string_view name);
-
-int desktop_width();
-int desktop_height();
 
 // Starts the command line (program from its first token, no shell) in the
 // current folder with the given show code, waits without time limit and
@@ -120,15 +138,23 @@ std::int32_t execute_wait(std::string_view command_line, int show_code, bool* st
 std::string current_folder();
 void set_current_folder(const std::string& path);  // failure is not reported
 
-// Controls by window name and control name (names compared in upper case).
-// The model keeps only which controls exist.
-void define_control(std::string_view window, std::string_view control);
-void release_control(std::string_view window, std::string_view control);
-bool is_control_defined(std::string_view control, std::string_view window);
-
 // Caps Lock state of the keyboard. The POSIX backend has no keyboard of its
 // own: the state is off until a test or an input script sets it.
 bool caps_lock_active();
 void set_caps_lock(bool on);
 
+// A programming error the toolkit ends the program for (a window or control
+// that does not exist, a window name defined twice). It shows its stop box
+// first; the exception ends the caller's run (an evaluation reports it).
+class Fatal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+[[noreturn]] void fatal(const std::string& message);
+
 }  // namespace xr::toolkit
+
+#include "platform/toolkit_clipboard.h"
+#include "platform/toolkit_input.h"
+#include "platform/toolkit_keys.h"
+#include "platform/toolkit_windows.h"

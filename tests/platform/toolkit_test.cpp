@@ -68,3 +68,231 @@ TEST(Toolkit, ExecuteWaitReportsMinusOneWhenNothingStarts) {
 
 }  // namespace
 }  // namespace xr::toolkit
+
+namespace xr::toolkit {
+namespace {
+
+// Each case starts from an empty model and records what is shown.
+class Model : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset();
+    old_ = set_presenter(&rec_);
+  }
+  void TearDown() override {
+    set_presenter(old_);
+    reset();
+  }
+  Window& modal(const std::string& name) {
+    return define_window({.name = name, .kind = WindowKind::Modal, .width = 200, .height = 100});
+  }
+  RecordingPresenter rec_;
+  Presenter* old_ = nullptr;
+};
+
+TEST_F(Model, KeysFireOnlyInTheActiveWindowWithExactModifiers) {
+  std::string fired;
+  define_window({.name = "A"});
+  define_window({.name = "B"});
+  bind_key("A", kVkF1 + 4, 0, {"a-f5", [&] { fired += "A;"; }});
+  bind_key("B", kVkF1 + 4, 0, {"b-f5", [&] { fired += "B;"; }});
+  bind_key("B", kVkF1 + 4, 0, {"b-f5-again", [&] { fired += "B2;"; }});  // replaces
+  EXPECT_EQ(window("B").keys.size(), 1u);
+  activate("A");
+  activate("B");
+  EXPECT_FALSE(press_key("A", kVkF1 + 4, 0));  // A is not the active window
+  EXPECT_TRUE(press_key("B", kVkF1 + 4, 0));
+  EXPECT_FALSE(press_key("B", kVkF1 + 4, kModShift));
+  hide_window("B");
+  EXPECT_TRUE(press_key("A", kVkF1 + 4, 0));
+  unbind_key("A", kVkF1 + 4, 0);
+  unbind_key("A", kVkF1 + 4, 0);  // nothing bound: nothing happens
+  EXPECT_FALSE(press_key("A", kVkF1 + 4, 0));
+  EXPECT_EQ(key_binding("A", kVkF1 + 4, 0), nullptr);
+  EXPECT_EQ(fired, "B2;A;");
+}
+
+TEST_F(Model, ModalWindowPumpsUntilReleasedAndTakesKeysFromTheScript) {
+  std::string fired;
+  Window& main = define_window({.name = "Main", .kind = WindowKind::Main, .width = 300, .height = 200});
+  main.spec.on_start = [&] {
+    Window& b = modal("B");
+    define_control("B", Control{.name = "L", .kind = ControlKind::ListBox,
+                                .items = {"x", "y", "z"}, .value = 1});
+    bind_key("B", kVkF1 + 4, 0, {"f5", [&] { fired += "B;"; }});
+    bind_key("B", 'A', kModShift, {"shift-a", [&] { fired += "SA;"; }});
+    bind_key("B", kVkDown, kModControl, {"ctrl-down", [&] { fired += "CD;"; }});
+    bind_key("B", kVkEscape, 0, {"release", [&] { release_window("B"); }});
+    b.spec.on_start = [&] { fired += "start;"; };
+    ASSERT_EQ(queue_input("key F5; key A; key SHIFT+A; key CTRL+DOWN; key DOWN; key ALT+F5"), "");
+    queue_call([&] {
+      EXPECT_EQ(active_window(), "B");
+      EXPECT_EQ(control("B", "L").value, 2);  // only the plain Down reached the list
+    });
+    ASSERT_EQ(queue_input("key ESC; key F5"), "");
+    activate("B");
+    fired += "back;";
+    EXPECT_FALSE(is_window_defined("B"));
+    EXPECT_TRUE(input_pending());  // the F5 after Escape waits for the next window
+    clear_input();
+    release_window("Main");
+  };
+  activate("Main");
+  EXPECT_EQ(fired, "start;B;SA;CD;back;");
+  EXPECT_EQ(window_names().size(), 0u);
+  ASSERT_NE(rec_.shown("b"), nullptr);
+  EXPECT_EQ(rec_.shown("B")->controls.size(), 1u);
+}
+
+TEST_F(Model, AModalWindowWithNothingLeftToHappenIsClosedAsItsUserWould) {
+  std::string events;
+  define_window({.name = "Main", .kind = WindowKind::Main, .visible = true,
+                 .on_start = [&] {
+                   modal("M").spec.on_release = [&] { events += "M released;"; };
+                   activate("M");
+                   events += "after M;";
+                 },
+                 .on_release = [&] { events += "main released;"; }});
+  activate("Main");
+  EXPECT_EQ(events, "M released;after M;main released;");
+  EXPECT_NE(std::find(rec_.events.begin(), rec_.events.end(), "idle M"), rec_.events.end());
+}
+
+TEST_F(Model, ReleasingTheMainWindowReleasesEveryWindow) {
+  std::string events;
+  define_window({.name = "Main", .kind = WindowKind::Main});
+  define_window({.name = "P", .on_release = [&] { events += "P;"; }});
+  activate("P");
+  EXPECT_TRUE(is_window_defined("P"));
+  EXPECT_TRUE(release_window("Main"));
+  EXPECT_EQ(events, "P;");
+  EXPECT_FALSE(is_window_defined("P"));
+  EXPECT_FALSE(release_window("P"));
+}
+
+TEST_F(Model, TimersFireOnTheClockOrAtATick) {
+  std::string events;
+  define_window({.name = "Main", .kind = WindowKind::Main, .on_start = [&] {
+                   modal("Slow").spec.on_start = [&] {
+                     add_timer("Slow", "t", 60000, true, [&] {
+                       events += "slow;";
+                       release_window("Slow");
+                     });
+                   };
+                   ASSERT_EQ(queue_input("tick"), "");
+                   activate("Slow");  // a minute's timer, made due by the script
+                   modal("Fast").spec.on_start = [&] {
+                     add_timer("Fast", "t", 20, true, [&] {
+                       events += "fast;";
+                       release_window("Fast");
+                     });
+                   };
+                   const double start = clock_seconds();
+                   activate("Fast");
+                   EXPECT_GE(clock_seconds() - start, 0.019);
+                   release_window("Main");
+                 }});
+  activate("Main");
+  EXPECT_EQ(events, "slow;fast;");
+}
+
+TEST_F(Model, StatesAndTheWorkArea) {
+  set_desktop(1280, 1024, 1280, 984);
+  Window& w = define_window({.name = "W", .row = 10, .col = 20, .width = 300, .height = 200});
+  activate("W");
+  EXPECT_EQ(active_window(), "W");
+  maximize_window("W");
+  EXPECT_EQ(w.width(), 1280);
+  EXPECT_EQ(w.height(), 984);
+  EXPECT_EQ(w.state, WindowState::Maximized);
+  restore_window("W");
+  EXPECT_EQ(w.row(), 10);
+  EXPECT_EQ(w.col(), 20);
+  EXPECT_EQ(w.width(), 300);
+  minimize_window("W");
+  EXPECT_EQ(active_window(), "");  // a minimised window is not the one the user works in
+  EXPECT_EQ(current_window(), "W");
+  restore_window("W");
+  hide_window("W");
+  EXPECT_EQ(active_window(), "");
+  show_window("W");
+  EXPECT_EQ(active_window(), "W");
+  Window& c = define_window({.name = "C", .width = 100, .height = 50, .center = true});
+  activate("C");
+  EXPECT_EQ(c.col(), 590);
+  EXPECT_EQ(c.row(), 467);
+  EXPECT_EQ(c.parent, "W");
+}
+
+TEST_F(Model, MissingWindowsAndControlsEndTheProgramWithAStopBox) {
+  EXPECT_THROW(window("nowhere"), Fatal);
+  define_window({.name = "W"});
+  EXPECT_THROW(define_window({.name = "w"}), Fatal);
+  EXPECT_THROW(control("W", "X"), Fatal);
+  ASSERT_EQ(rec_.boxes.size(), 3u);
+  EXPECT_EQ(rec_.boxes[0].kind, BoxKind::Stop);
+  EXPECT_EQ(rec_.boxes[0].text, "Window: nowhere is not defined. Program terminated.");
+}
+
+TEST_F(Model, ScriptClicksAndReadErrors) {
+  std::string events;
+  define_window({.name = "W"});
+  define_control("W", Control{.name = "B", .kind = ControlKind::Button,
+                              .on_click = [&] { events += "click;"; }});
+  define_control("W", Control{.name = "L", .kind = ControlKind::ListBox, .items = {"a", "b"},
+                              .on_dblclick = [&] { events += "dbl;"; }});
+  define_control("W", Control{.name = "T", .kind = ControlKind::Label,
+                              .on_drag = [&] { events += "drag;"; }});
+  activate("W");
+  EXPECT_EQ(window("W").focused, "B");  // the first control that takes the focus
+  ASSERT_EQ(queue_input("click B\nselect W.L 2; dblclick L\n drag T ; key TAB; key SPACE;"
+                        "type aB1; caps toggle"),
+            "");
+  while (deliver_input()) {
+  }
+  EXPECT_EQ(events, "click;dbl;drag;click;");
+  EXPECT_EQ(control("W", "L").value, 2);
+  EXPECT_TRUE(caps_lock_active());
+  for (const char* bad : {"key", "key SHIFT+", "key NOPE", "jump", "select L", "caps maybe",
+                          "type a-b", "tick 3"})
+    EXPECT_EQ(queue_input(std::string("key A; ") + bad),
+              "input script: cannot read \"" + std::string(bad) + "\"")
+        << bad;
+  EXPECT_FALSE(input_pending());  // nothing of a bad script is queued
+  EXPECT_EQ(key_code("f12"), kVkF1 + 11);
+  EXPECT_EQ(key_code("F13"), -1);
+  EXPECT_EQ(key_name(kVkReturn), "ENTER");
+}
+
+TEST_F(Model, ClipboardFormats) {
+  EXPECT_TRUE(clipboard_set(kClipboardRtf, "{\\rtf1 x}"));
+  EXPECT_TRUE(clipboard_add(kClipboardText, std::string("x\0", 2)));
+  EXPECT_EQ(clipboard_formats().size(), 2u);
+  EXPECT_EQ(*clipboard_get(kClipboardText), std::string("x\0", 2));
+  set_clipboard_busy(true);
+  EXPECT_FALSE(clipboard_set(kClipboardText, "y"));
+  EXPECT_FALSE(clipboard_get(kClipboardText));
+  set_clipboard_busy(false);
+  EXPECT_EQ(*clipboard_get(kClipboardRtf), "{\\rtf1 x}");
+  EXPECT_TRUE(clipboard_set(kClipboardText, ""));  // replaces every format
+  EXPECT_FALSE(clipboard_get(kClipboardRtf));
+  EXPECT_EQ(*clipboard_get(kClipboardText), "");
+}
+
+TEST_F(Model, WindowTextShowsPixelsFontsAndColours) {
+  define_window({.name = "W", .kind = WindowKind::Modal, .row = 5, .col = 6, .width = 70,
+                 .height = 80, .caption = false, .back_color = Rgb{0, 128, 128},
+                 .font = {"ARIAL", 6.75}});
+  define_control("W", Control{.name = "LMsg", .row = 1, .col = 2, .width = 3, .height = 4,
+                              .font = {"COURIER NEW", 9, true}, .font_color = Rgb{255, 255, 255},
+                              .align = Align::Center, .caption = "\r\nhola"});
+  EXPECT_EQ(window_text(window("W")),
+            "window W modal row=5 col=6 width=70 height=80 state=normal hidden nocaption "
+            "font=\"ARIAL\"/6.75 back=0,128,128 title=\"\"\n"
+            "  label LMsg row=1 col=2 width=3 height=4 font=\"COURIER NEW\"/9 bold center "
+            "fore=255,255,255 \"\\r\\nhola\"\n");
+  EXPECT_EQ(pixels(12.99), 12);
+}
+
+}  // namespace
+}  // namespace xr::toolkit

@@ -131,11 +131,13 @@ TEST_F(Settings, IsVarAndVarType) {
     EXPECT_EQ(XR_VARTYPE(c.name), c.type) << c.name;
   }
   EXPECT_FALSE(XR_ISVAR("MAIN.BTN_OK"));
+  toolkit::define_window({.name = "Main"});
   toolkit::define_control("Main", "btn_ok");
   EXPECT_TRUE(XR_ISVAR("MAIN.BTN_OK"));  // asks the toolkit for the control
   EXPECT_FALSE(XR_ISVARDEFINED("MAIN.BTN_OK"));
   toolkit::release_control("MAIN", "BTN_OK");
   EXPECT_FALSE(XR_ISVAR("MAIN.BTN_OK"));
+  toolkit::release_window("Main");
   // A failed test leaves the evaluator as it was.
   EXPECT_TRUE(eval::evaluate("N1 + 1").ok());
 }
