@@ -14,6 +14,6 @@ CASES = [
     (["undefined_var"], "", 1, "xreval: variable does not exist: UNDEFINED_VAR (position 1)\n"),
     (["no_such_function(1)"], "", 1, "xreval: unknown function: NO_SUCH_FUNCTION (position 1)\n"),
     (["XR_WORD(1)"], "", 1, "xreval: XR_WORD: argument 1: text expected, not number\n"),
-    ([], "", 1, "usage: xreval [--type] EXPR...\n"),
-    (["--type"], "", 1, "usage: xreval [--type] EXPR...\n"),
+    ([], "", 1, "usage: xreval [--type] [--window] [--trace] [--input SCRIPT]... EXPR...\n"),
+    (["--type"], "", 1, "usage: xreval [--type] [--window] [--trace] [--input SCRIPT]... EXPR...\n"),
 ]
