@@ -146,6 +146,8 @@ Window& define_window(WindowSpec spec) {
   const std::string key = upper(spec.name);
   if (key.empty()) fatal("Window: a window needs a name. Program terminated.");
   if (m.windows.count(key)) fatal("Window: " + spec.name + " already defined. Program terminated.");
+  if (spec.kind == WindowKind::Main && is_main_defined())
+    fatal("Main Window Already Defined. Program terminated.");
   auto w = std::make_unique<Window>();
   w->parent = current_window();
   w->spec = std::move(spec);
