@@ -1,5 +1,6 @@
 #include "xrgui/winstack.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/eval/eval.h"
@@ -183,10 +184,12 @@ bool XR_REDRAW2(const std::string& name, Value& old_width, Value& old_height) {
 bool XR_AUTOSCROLL(const std::string& window, const std::string& control, double margin) {
   toolkit::Window& w = toolkit::window(window);
   const double H = w.height(), P = w.vscroll, R = toolkit::control(window, control).row;
+  // The platform keeps a scroll position within its range, so it never
+  // goes below 0.
   if (R + 5 * margin > H + P) {
-    w.vscroll = pixels(R - margin);
+    w.vscroll = std::max(0, pixels(R - margin));
   } else if (R < P + margin) {
-    w.vscroll = pixels(R - H + margin);
+    w.vscroll = std::max(0, pixels(R - H + margin));
   } else {
     return false;
   }
