@@ -24,4 +24,19 @@ CASES = [
      "\n.T.\n.F.\n"),
     (["--input", "key NOKEY", "1"], "", 1, "xreval: input script: cannot read \"key NOKEY\"\n"),
     (["XR_SETKEY('K_F5', 'NOWINDOW', '1')"], "", 1),
+    # The trace shows each window with its controls in pixels, then what happened.
+    (["--window", "--trace", "--input", "click XR_AcoiceCancel", "XR_ACHOICE({'a', 'b'}, 2, 'Elija')"],
+     "0000000000\n", 0,
+     "window XREVAL main row=0 col=0 width=1024 height=768 state=normal title=\"xreval\"\n"
+     "> activate XREVAL\n"
+     "window XR_AcoiceForm modal row=234 col=312 width=400 height=300 state=normal topmost"
+     " focus=XR_AcoiceList title=\"Elija\"\n"
+     "  listbox XR_AcoiceList row=20 col=15 width=360 height=200 font=\"Ms Sans Serif\"/12 value=2"
+     " [a] [b] \"\"\n"
+     "  button XR_AcoiceOk row=235 col=190 width=80 height=28 \"OK\"\n"
+     "  button XR_AcoiceCancel row=235 col=295 width=80 height=28 \"Cancel\"\n"
+     "> activate XR_AcoiceForm\n"
+     "> click XR_AcoiceForm.XR_AcoiceCancel\n"
+     "> release XR_AcoiceForm\n"
+     "> release XREVAL\n"),
 ]
