@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dumper/context.h"
+#include "dumper/messages.h"
 #include "dumper/resources_text.h"
 #include "dumper/view.h"
 
@@ -19,7 +20,7 @@ void dump_image_resources(DumpContext& ctx, const SectionHeader& section, std::u
 bool dump_res_file(const ByteView& file);
 
 // Renders one resource whose type is an ordinal / a string. A resource whose
-// data ends inside its own structure is reported with a warning line; the
+// data ends inside its own structure is reported as damage (an error line); the
 // caller goes on with the next resource.
 void render_resource(std::uint16_t type, const ResourceName& name, const ByteView& data);
 void render_named_resource(const std::u16string& type, const ResourceName& name, const ByteView& data);

@@ -2,7 +2,8 @@
 // name, language) in the ".rsrc" section, with its data entries. The walk keeps
 // inside the section: tables, strings and data entries that lie outside it,
 // subdirectories below the language level and subdirectories that lead back to
-// a table already walked are reported with a warning line and skipped.
+// a table already walked are reported as damage (one error line each) and
+// skipped.
 #include <algorithm>
 #include <iterator>
 #include <set>
@@ -77,13 +78,13 @@ private:
 std::u16string DirectoryWalk::directory_string(std::uint32_t name_field, std::uint64_t max_chars) {
     std::uint32_t off = name_field & ~kHighBit;
     if (!sec_.has(off, 2)) {
-        resource_warning("resource directory string at offset 0x%X lies outside the resource section", off);
+        report_damage("resource directory string at offset 0x%X lies outside the resource section", off);
         return {};
     }
     std::uint64_t count = sec_.u16(off);
     std::uint64_t fits = std::min<std::uint64_t>(count, (sec_.size() - off - 2) / 2);
     if (fits < count)
-        resource_warning("resource directory string at offset 0x%X runs past the resource section; cut", off);
+        report_damage("resource directory string at offset 0x%X runs past the resource section; cut", off);
     return read_utf16(sec_, off + 2, std::min(fits, max_chars));
 }
 
@@ -99,9 +100,9 @@ std::u16string DirectoryWalk::path_string(std::uint32_t name_field) {
     }
     if (!long_names_cut_) {
         long_names_cut_ = true;
-        resource_warning("resource directory strings printed so far are many times longer than the section; "
-                         "from here on they are cut to %u characters",
-                         static_cast<unsigned>(kMaxResourceNameChars));
+        report_damage("resource directory strings printed so far are many times longer than the section; "
+                      "from here on they are cut to %u characters",
+                      static_cast<unsigned>(kMaxResourceNameChars));
     }
     return directory_string(name_field, kMaxResourceNameChars);
 }
@@ -114,11 +115,11 @@ ResourceName DirectoryWalk::resource_name(int depth) {
 
 void DirectoryWalk::table(std::uint32_t t, int depth) {
     if (!sec_.has(t, kTableSize)) {
-        resource_warning("resource directory table at offset 0x%X lies outside the resource section; skipped", t);
+        report_damage("resource directory table at offset 0x%X lies outside the resource section; skipped", t);
         return;
     }
     if (!tables_walked_.insert(t).second) {
-        resource_warning("resource directory table at offset 0x%X is reached a second time; skipped", t);
+        report_damage("resource directory table at offset 0x%X is reached a second time; skipped", t);
         return;
     }
     std::uint32_t characteristics = sec_.u32(t);
@@ -141,8 +142,8 @@ void DirectoryWalk::table(std::uint32_t t, int depth) {
     std::uint64_t count = std::uint64_t(named) + ids;
     std::uint64_t room = (sec_.size() - t - kTableSize) / kEntrySize;
     if (count > room) {
-        resource_warning("resource directory table at offset 0x%X has more entries than the section holds; "
-                         "only the first %u are walked", t, static_cast<unsigned>(room));
+        report_damage("resource directory table at offset 0x%X has more entries than the section holds; "
+                      "only the first %u are walked", t, static_cast<unsigned>(room));
         count = room;
     }
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -153,7 +154,7 @@ void DirectoryWalk::table(std::uint32_t t, int depth) {
         if (target & kHighBit) {
             std::uint32_t sub = target & ~kHighBit;
             if (depth >= kLanguageDepth) {
-                resource_warning("resource subdirectory at offset 0x%X lies below the language level; skipped", sub);
+                report_damage("resource subdirectory at offset 0x%X lies below the language level; skipped", sub);
                 continue;
             }
             table(sub, depth + 1);
@@ -186,7 +187,7 @@ void DirectoryWalk::print_path_element(int depth) {
 
 void DirectoryWalk::data_entry(std::uint32_t off) {
     if (!sec_.has(off, kDataEntrySize)) {
-        resource_warning("resource data entry at offset 0x%X lies outside the resource section; skipped", off);
+        report_damage("resource data entry at offset 0x%X lies outside the resource section; skipped", off);
         return;
     }
     std::uint32_t rva = sec_.u32(off), size = sec_.u32(off + 4);
@@ -200,14 +201,14 @@ void DirectoryWalk::data_entry(std::uint32_t off) {
     if (!options().resource_data) return;
     std::uint64_t at = std::uint64_t(rva) - va_;
     if (rva < va_ || !sec_.has(at, size)) {
-        resource_warning("resource data at RVA 0x%X (0x%X bytes) lies outside the resource section; not shown",
-                         rva, size);
+        report_damage("resource data at RVA 0x%X (0x%X bytes) lies outside the resource section; not shown",
+                      rva, size);
         return;
     }
     if (size > render_budget_) {
-        resource_warning("resource data at RVA 0x%X (0x%X bytes) is not shown: the resources shown so far "
-                         "repeat the section's data many times over",
-                         rva, size);
+        report_damage("resource data at RVA 0x%X (0x%X bytes) is not shown: the resources shown so far "
+                      "repeat the section's data many times over",
+                      rva, size);
         return;
     }
     render_budget_ -= size;
@@ -230,8 +231,8 @@ void dump_image_resources(DumpContext& ctx, const SectionHeader& section, std::u
     out().write("\nRESOURCES\n");
     std::uint64_t start = base + section.raw_offset;
     if (!ctx.file.has(start, 0)) {
-        resource_warning("resource section data at file offset 0x%llX lies outside the file",
-                         static_cast<unsigned long long>(start));
+        report_damage("resource section data at file offset 0x%llX lies outside the file",
+                      static_cast<unsigned long long>(start));
         return;
     }
     std::uint64_t size = std::min<std::uint64_t>(section.raw_size, ctx.file.size() - start);

@@ -1,7 +1,7 @@
 // Menus (MENU and MENUEX) and dialogs (DIALOG and DIALOGEX) as resource script.
 // Every read goes through the resource's own view, so a template whose counts
 // or terminators run past its data ends in ReadOutside, which the renderer
-// dispatch turns into a warning line.
+// dispatch turns into one error line.
 #include <string>
 #include <vector>
 
@@ -285,8 +285,8 @@ void render_menu(const ResourceName& name, const ByteView& data) {
         if (data.u16(0) == 0) render_standard_menu(name, data);
         else render_extended_menu(name, data);
     } catch (const MenuTooDeep&) {
-        resource_warning("menu popups nest more than %u levels deep; the rest of this resource is not shown",
-                         static_cast<unsigned>(kMaxMenuDepth));
+        report_damage("menu popups nest more than %u levels deep; the rest of this resource is not shown",
+                      static_cast<unsigned>(kMaxMenuDepth));
     }
 }
 

@@ -55,9 +55,9 @@ bool dump_res_file(const ByteView& file) {
         std::uint64_t data_at = at + header_size;
         if (!file.has(at, 8) || header_size < 8 + kFixedTailSize || !file.has(at, header_size) ||
             !file.has(data_at, data_size)) {
-            resource_warning("resource header at file offset 0x%llX does not fit in the file; "
-                             "the rest of the file is not shown",
-                             static_cast<unsigned long long>(at));
+            report_damage("resource header at file offset 0x%llX does not fit in the file; "
+                          "the rest of the file is not shown",
+                          static_cast<unsigned long long>(at));
             break;
         }
         ByteView header = file.sub(at, header_size);
@@ -69,9 +69,9 @@ bool dump_res_file(const ByteView& file) {
             pos = align4(pos);
             header.need(pos, kFixedTailSize);
         } catch (const ReadOutside&) {
-            resource_warning("resource header at file offset 0x%llX is damaged: its type and name do not fit "
-                             "in its size; the rest of the file is not shown",
-                             static_cast<unsigned long long>(at));
+            report_damage("resource header at file offset 0x%llX is damaged: its type and name do not fit "
+                          "in its size; the rest of the file is not shown",
+                          static_cast<unsigned long long>(at));
             break;
         }
         if (o.resource_headers) {

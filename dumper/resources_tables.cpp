@@ -78,7 +78,7 @@ void guarded(Render render) {
     try {
         render();
     } catch (const ReadOutside&) {
-        resource_warning("resource data ends inside its own structure; the rest of this resource is not shown");
+        report_damage("resource data ends inside its own structure; the rest of this resource is not shown");
     }
 }
 
@@ -204,8 +204,8 @@ void render_message_table(const ResourceName& name, const ByteView& data) {
             if (length < 4) throw ReadOutside();
             ByteView entry = data.sub(pos, length);
             if (length > budget) {
-                resource_warning("message table blocks list more entries than its data holds; "
-                                 "the rest of this resource is not shown");
+                report_damage("message table blocks list more entries than its data holds; "
+                              "the rest of this resource is not shown");
                 return;
             }
             budget -= length;

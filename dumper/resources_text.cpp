@@ -1,6 +1,5 @@
 #include "dumper/resources_text.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "dumper/output.h"
@@ -119,15 +118,6 @@ std::string escape_8bit(std::string_view s) {
     for (char c : s)
         if (!append_escaped(out, static_cast<unsigned char>(c), "\\x%04X")) break;
     return out;
-}
-
-void resource_warning(const char* fmt, ...) {
-    out().write("BINSPY: warning: ");
-    va_list ap;
-    va_start(ap, fmt);
-    out().vprint(fmt, ap);
-    va_end(ap);
-    out().put('\n');
 }
 
 }  // namespace binspy

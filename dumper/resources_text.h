@@ -1,7 +1,6 @@
 // Text helpers shared by the resource renderers: resource names, UTF-16
 // strings read from resource data, the two escaping functions that turn a
-// string into the text printed between quotes, and the warning line for
-// damaged resources.
+// string into the text printed between quotes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -48,9 +47,5 @@ std::string name_text(const ResourceName& name);
 inline constexpr std::size_t kEscapeLimit = 4096;
 std::string escape_utf16(std::u16string_view s);
 std::string escape_8bit(std::string_view s);
-
-// One line reporting damage in resource data, in the form of the dumper's
-// warnings: "BINSPY: warning: <text>\n". Warnings leave the exit code alone.
-void resource_warning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace binspy

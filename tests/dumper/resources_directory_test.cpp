@@ -122,7 +122,7 @@ TEST(ResourceDirectory, DataEntrySharedByTwoLanguagesIsShownForEach) {
                         "           0 reserved\n\n1 RCDATA\n[00000000] 68 69 ";
     EXPECT_NE(got.find("    type RCDATA, name 1, language 1033\n\n" + shown), std::string::npos);
     EXPECT_NE(got.find("    type RCDATA, name 1, language 1036\n\n" + shown), std::string::npos);
-    EXPECT_EQ(got.find("warning"), std::string::npos);
+    EXPECT_EQ(got.find("BINSPY:"), std::string::npos) << "shared data is no damage";
 }
 
 TEST(ResourceDirectory, ManyEntriesNamingOneBigBlockStopOnceTheRepeatBudgetIsSpent) {
@@ -214,8 +214,10 @@ TEST(ResourceDirectory, SectionDataOutsideTheFile) {
     SectionHeader h;
     h.raw_offset = 0x10000;
     h.raw_size = 0x200;
+    const unsigned errors = error_count();
     std::string got = printed([&] { dump_image_resources(ctx, h, 0); });
-    EXPECT_EQ(got, "\nRESOURCES\nBINSPY: warning: resource section data at file offset 0x10000 lies outside the file\n");
+    EXPECT_EQ(got, "\nRESOURCES\nBINSPY: error: resource section data at file offset 0x10000 lies outside the file\n");
+    EXPECT_EQ(error_count(), errors + 1) << "damage is counted as an error";
 }
 
 // RES files.
@@ -262,14 +264,14 @@ TEST(ResourceResFile, HeaderWhoseNamesDoNotFitItsSize) {
     Bytes file = res_marker();
     file.append(h);
     std::string got = printed([&] { dump_res_file(file.view()); }, true, true);
-    EXPECT_EQ(got, "\nFile type: RES\nBINSPY: warning: resource header at file offset 0x20 is damaged: its type and "
+    EXPECT_EQ(got, "\nFile type: RES\nBINSPY: error: resource header at file offset 0x20 is damaged: its type and "
                    "name do not fit in its size; the rest of the file is not shown\n");
 }
 
 constexpr int kRounds = 300;
 
 // Damaged copies of the fixtures: every dump stays inside the file and never
-// lets a read outside escape (damage is reported by warning lines instead).
+// lets a read outside escape (damage is reported by error lines instead).
 TEST(ResourceRobustness, MutatedFixturesStayInside) {
     for (const char* path : {"resources/all.res", "resources/all.dll", "resources/handmade.res", "resources/named.dll"}) {
         FILE* f = std::fopen(path, "rb");

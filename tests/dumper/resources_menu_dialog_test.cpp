@@ -83,7 +83,7 @@ TEST(ResourceMenu, TruncatedMenuEndsWithAWarning) {
     item(b, 0, 1, u"Open");  // no item carries the last-item flag
     std::string got = menu(b);
     EXPECT_NE(got.find("        MENUITEM \"Open\", 1\n"), std::string::npos);
-    EXPECT_NE(got.find("BINSPY: warning: resource data ends inside its own structure"), std::string::npos);
+    EXPECT_NE(got.find("BINSPY: error: resource data ends inside its own structure"), std::string::npos);
 }
 
 TEST(ResourceMenu, NestingDeeperThanAnyScriptIsDamage) {
@@ -105,7 +105,7 @@ TEST(ResourceMenu, NestingDeeperThanAnyScriptIsDamage) {
             std::string got = menu(*b);
             std::string deepest(4 * c.depth + 4, ' ');
             EXPECT_EQ(got.find(deepest + "MENUITEM \"Deep\", 1") != std::string::npos, c.shown) << c.depth;
-            EXPECT_EQ(got.find("BINSPY: warning: menu popups nest more than 64 levels deep; "
+            EXPECT_EQ(got.find("BINSPY: error: menu popups nest more than 64 levels deep; "
                                "the rest of this resource is not shown\n") != std::string::npos,
                       !c.shown)
                 << c.depth;
@@ -218,7 +218,7 @@ TEST(ResourceDialog, ControlCountBeyondTheDataEndsWithAWarning) {
     Bytes b;
     b.u32(0x80C80000).u32(0).u16(40).u16(0).u16(0).u16(10).u16(10).u16(0).u16(0).wz(u"").pad4();
     std::string got = dialog(b);
-    EXPECT_EQ(got.rfind("\n7 DIALOG 0, 0, 10, 10\nSTYLE 0x80C80000\nBEGIN\nBINSPY: warning: ", 0), 0u);
+    EXPECT_EQ(got.rfind("\n7 DIALOG 0, 0, 10, 10\nSTYLE 0x80C80000\nBEGIN\nBINSPY: error: ", 0), 0u);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(ResourceTypes, GroupWithMoreEntriesThanDataIsCutWithAWarning) {
     std::string got = render(14, b, true);
     EXPECT_NE(got.find("\nICON ENTRY #1\n"), std::string::npos);
     EXPECT_EQ(got.find("\nICON ENTRY #2\n"), std::string::npos);
-    EXPECT_NE(got.find("BINSPY: warning: "), std::string::npos);
+    EXPECT_NE(got.find("BINSPY: error: "), std::string::npos);
 }
 
 Bytes string_table(const std::vector<std::u16string>& strings) {
@@ -119,7 +119,7 @@ TEST(ResourceStringTable, ShortTableEndsWithAWarning) {
     Bytes b;
     b.u16(2).w(u"ok").u16(10).w(u"cut");
     std::string got = render(6, ResourceName::from_ordinal(1), b);
-    EXPECT_EQ(got.rfind("\nSTRINGTABLE\nBEGIN\n    0 \"ok\"\nBINSPY: warning: ", 0), 0u);
+    EXPECT_EQ(got.rfind("\nSTRINGTABLE\nBEGIN\n    0 \"ok\"\nBINSPY: error: ", 0), 0u);
 }
 
 TEST(ResourceAccelerators, KeysAndFlags) {
@@ -144,7 +144,7 @@ TEST(ResourceAccelerators, TableWithoutLastFlagEndsWithAWarning) {
     Bytes b;
     b.u16(0).u16(3).u16(10).u16(0);
     std::string got = render(9, b);
-    EXPECT_EQ(got.rfind("\n3 ACCELERATORS\nBEGIN\n    \"^C\", 10\nBINSPY: warning: ", 0), 0u);
+    EXPECT_EQ(got.rfind("\n3 ACCELERATORS\nBEGIN\n    \"^C\", 10\nBINSPY: error: ", 0), 0u);
 }
 
 TEST(ResourceRawData, LinesOfSixteenWithCharacterColumn) {
@@ -188,7 +188,7 @@ TEST(ResourceMessageTable, BlocksThatRepeatTheirEntriesStopWhenTheDataIsUsedUp) 
     for (std::size_t at = 0; (at = got.find("(0x0) \"abc\"", at)) != std::string::npos; ++at) ++lines;
     EXPECT_GE(lines, 2u);   // a block may share entries with another one
     EXPECT_LE(lines, 26u);  // but no more than the data holds entries to print
-    EXPECT_NE(got.find("BINSPY: warning: message table blocks list more entries than its data holds; "
+    EXPECT_NE(got.find("BINSPY: error: message table blocks list more entries than its data holds; "
                        "the rest of this resource is not shown\n"),
               std::string::npos);
 }
@@ -197,7 +197,7 @@ TEST(ResourceMessageTable, EntryThatCannotMoveOnIsDamage) {
     Bytes b;
     b.u32(1).u32(0).u32(0xFFFFFFFF).u32(16).u16(0).u16(0).u32(0);
     std::string got = render(11, b);
-    EXPECT_EQ(got.rfind("\n3 MESSAGETABLE\nBEGIN\nBINSPY: warning: ", 0), 0u);
+    EXPECT_EQ(got.rfind("\n3 MESSAGETABLE\nBEGIN\nBINSPY: error: ", 0), 0u);
 }
 
 // Version blocks: length, value length, type, key, padding, value, children.
@@ -279,7 +279,7 @@ TEST(ResourceVersion, KeyRunningPastItsBlockIsDamage) {
     v.b[1] = static_cast<std::uint8_t>(v.size() >> 8);
     std::string got = render(16, v);
     EXPECT_EQ(got, std::string("\n3 VERSIONINFO\n") + kFixedLines +
-                       "BEGIN\nBINSPY: warning: resource data ends inside its own structure; the rest of this "
+                       "BEGIN\nBINSPY: error: resource data ends inside its own structure; the rest of this "
                        "resource is not shown\n");
 }
 
@@ -290,7 +290,7 @@ TEST(ResourceVersion, BlockOfLengthZeroIsDamage) {
     v.append(zero);
     v.b[0] = static_cast<std::uint8_t>(v.size());  // the root counts the broken child
     std::string got = render(16, v);
-    EXPECT_EQ(got.rfind(std::string("\n3 VERSIONINFO\n") + kFixedLines + "BEGIN\nBINSPY: warning: ", 0), 0u);
+    EXPECT_EQ(got.rfind(std::string("\n3 VERSIONINFO\n") + kFixedLines + "BEGIN\nBINSPY: error: ", 0), 0u);
 }
 
 Bytes type_library(std::int32_t guid_pos, std::uint32_t varflags, std::uint32_t type_infos) {
