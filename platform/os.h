@@ -83,6 +83,19 @@ class ExclusiveFile {
   std::intptr_t handle_ = -1;
 };
 
+// Which file a path names, taken once: the path made absolute (a relative one
+// from the current folder) and the file's identity on its volume. A file
+// deleted later through it is that file or none, even when the current folder
+// has changed or another file has come to bear the name since.
+struct FileIdentity {
+  std::string path;
+  std::uint64_t volume = 0, number = 0;
+};
+// nullopt when the path names no file.
+std::optional<FileIdentity> identify_file(const std::string& path);
+// Deletes the identified file when its path still names it; false otherwise.
+bool remove_identified_file(const FileIdentity& file);
+
 // ---------------------------------------------------------------------------
 // Files, folders and volumes as the utility library sees them. The library
 // writes Windows paths: a backslash separates folders and a path may begin

@@ -26,6 +26,9 @@ void XR_RUNINIT() {
   // elsewhere: the command runs all the same.
   os::ExclusiveFile control;
   control.open(control_path);
+  // Which file that is, taken now: at the end the start folder may be gone or
+  // hold another file of that name, and only this one may be deleted.
+  const std::optional<os::FileIdentity> control_file = os::identify_file(control_path);
 
   // A start folder that cannot be read (removed, or too deep for the system
   // to name) could not be restored: the command then runs here, as after a
@@ -53,7 +56,7 @@ void XR_RUNINIT() {
   }
 
   control.close();
-  os::remove_file(control_path);
+  if (control_file) os::remove_identified_file(*control_file);
   toolkit::do_events();
   toolkit::release_window(kMainWindow);
 }

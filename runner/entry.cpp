@@ -136,12 +136,12 @@ int XR_RUN(const std::vector<std::string>& arguments) {
   os::remove_file(name);
 
   // Without a command or a control file there is nothing sound to run or to
-  // signal the end with.
+  // signal the end with; an empty CONTROL value names no file either.
   if (!CCMD) {
     toolkit::msg_info("XR_Run 125: Missing COMMAND in Parameters File");
     return 1;
   }
-  if (!CCONTROLFILE) {
+  if (!CCONTROLFILE || CCONTROLFILE->empty()) {
     toolkit::msg_info("XR_Run 126: Missing CONTROL in Parameters File");
     return 1;
   }

@@ -133,6 +133,9 @@ class Entry(RunnerCase):
             (["COMMAND " + self.probe_command()], "XR_Run 126: Missing CONTROL in Parameters File"),
             ([], "XR_Run 125: Missing COMMAND in Parameters File"),
             (["SOMETHING else", "", "  "], "XR_Run 125: Missing COMMAND in Parameters File"),
+            # An empty value names no control file: as if the line were missing.
+            (["COMMAND " + self.probe_command(), "CONTROL"], "XR_Run 126: Missing CONTROL in Parameters File"),
+            (["COMMAND " + self.probe_command(), "control   "], "XR_Run 126: Missing CONTROL in Parameters File"),
         ]
         for lines, message in cases:
             self.touch(self.ctl)
@@ -289,6 +292,28 @@ class RunCycle(RunnerCase):
                            timeout=60, preexec_fn=start_in_removed_folder)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertTrue(os.path.exists(self.path("work", "job.ctl")))
+
+    def test_only_the_control_file_taken_at_the_start_is_deleted(self):
+        # The command removes the start folder (and, in the second case, puts
+        # a new folder with a new job.ctl in its place). The runner cannot go
+        # back to the folder it started in; the relative "job.ctl" must then
+        # name neither the file in the working folder nor the newcomer.
+        for then in ("", " && mkdir ../start && echo new > ../start/job.ctl"):
+            start, work = self.path("start"), self.path("work")
+            os.mkdir(start)
+            os.makedirs(work, exist_ok=True)
+            self.touch(os.path.join(start, "job.ctl"))
+            with open(os.path.join(work, "job.ctl"), "w") as f:
+                f.write("work")
+            self.write_params(['COMMAND sh -c "rm -r ../start' + then + '"', "CONTROL job.ctl",
+                               "DEFAULTPATH " + work], name=os.path.join(start, "job.par"))
+            r = self.run_xr("VRX", "job.par", cwd=start)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertTrue(os.path.exists(os.path.join(work, "job.ctl")), then)
+            if then:
+                with open(os.path.join(start, "job.ctl")) as f:
+                    self.assertEqual(f.read(), "new\n")
+                subprocess.run(["rm", "-r", start], check=True)
 
     def test_command_that_cannot_start_is_a_failure(self):
         self.touch(self.ctl)
