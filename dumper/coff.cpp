@@ -266,10 +266,12 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
 
     const std::uint64_t d = s.raw_offset;
     const std::uint32_t size = s.raw_size;
-    // The section's address: 32 bits where the dumps print 32-bit addresses;
-    // listings of 64-bit code use the whole image base.
-    const std::uint32_t va = static_cast<std::uint32_t>(ctx.image_base + s.virtual_address);
-    const std::uint64_t full_va = ctx.machine == 0x8664 ? ctx.image_base + s.virtual_address : va;
+    // The section's address: whole for PE32+ images (image_address), 32 bits
+    // where the dumps print 32-bit addresses; listings of 64-bit code use the
+    // whole image base.
+    const std::uint64_t address = image_address(ctx, s.virtual_address);
+    const std::uint32_t va = static_cast<std::uint32_t>(address);
+    const std::uint64_t full_va = ctx.machine == 0x8664 ? ctx.image_base + s.virtual_address : address;
 
     // Dispatch by exact name, first match only.
     if (name == ".drectve") {
@@ -306,7 +308,7 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
     if (disassemble) {
         list_code_section(ctx, d, size, full_va, number);
     } else if (code || (s.characteristics & (0x40 | 0x200))) {
-        dump_raw_data(ctx, d, size, va, number, name);
+        dump_raw_data(ctx, d, size, address, number, name);
     }
 
     if (s.reloc_count != 0) dump_coff_relocations(ctx, static_cast<std::int16_t>(number));
@@ -350,6 +352,7 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
         ctx.is_image = base != 0;
         ctx.directory_count = file.u32(optional + (plus ? 108 : 92));
         ctx.directories_offset = optional + (plus ? 112 : 96);
+        ctx.symbol_values_in_section = ctx.is_image && symbol_values_in_sections(ctx);
     }
     auto directory = [&](std::uint32_t index, std::uint32_t* size) {
         const std::uint64_t at = ctx.directories_offset + 8 * std::uint64_t(index);

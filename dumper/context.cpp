@@ -79,6 +79,36 @@ std::uint32_t offset_in_section(const SectionHeader& section, std::uint32_t rva)
     return 0;
 }
 
+std::uint64_t image_address(const DumpContext& ctx, std::uint64_t rva) {
+    const std::uint64_t a = ctx.image_base + rva;
+    return ctx.pe32plus || ctx.machine == 0x8664 ? a : static_cast<std::uint32_t>(a);
+}
+
+std::uint64_t symbol_address(const DumpContext& ctx, int section_number, std::uint32_t value) {
+    std::uint64_t rva = value;
+    if (ctx.symbol_values_in_section && section_number >= 1 &&
+        static_cast<std::uint32_t>(section_number) <= ctx.section_count)
+        rva += ctx.section(static_cast<std::uint32_t>(section_number) - 1).virtual_address;
+    return image_address(ctx, rva);
+}
+
+bool symbol_values_in_sections(const DumpContext& ctx) {
+    if (ctx.symbol_count == 0 || ctx.section_count == 0) return false;
+    try {
+        std::vector<std::uint32_t> addresses(ctx.section_count);
+        for (std::uint32_t i = 0; i < ctx.section_count; ++i) addresses[i] = ctx.section(i).virtual_address;
+        for (std::uint64_t i = 0; i < ctx.symbol_count;) {
+            const SymbolRecord sym = ctx.symbol(static_cast<std::uint32_t>(i));
+            if (sym.section >= 1 && static_cast<std::uint32_t>(sym.section) <= ctx.section_count &&
+                sym.value < addresses[static_cast<std::uint32_t>(sym.section) - 1])
+                return true;
+            i += 1 + sym.aux_count;
+        }
+    } catch (const ReadOutside&) {
+    }
+    return false;
+}
+
 std::uint32_t offset_in_image(const DumpContext& ctx, std::uint32_t rva) {
     for (std::uint32_t i = 0; i < ctx.section_count; ++i) {
         std::uint32_t off = offset_in_section(ctx.section(i), rva);

@@ -84,6 +84,10 @@ struct DumpContext {
 
     bool exports_done = false, imports_done = false, base_relocs_done = false, resources_done = false;
 
+    // Images whose symbol values count from the start of their section, not
+    // from the image base (decided per image by symbol_values_in_sections()).
+    bool symbol_values_in_section = false;
+
     // Images: the optional header's layout and its data directories.
     bool pe32plus = false;
     std::uint32_t directory_count = 0;  // 0 when the file has no (usable) optional header
@@ -120,6 +124,19 @@ struct SectionLabel {
 // The labels of one section, sorted by value, one per value.
 std::vector<SectionLabel> section_labels(const DumpContext& ctx, int section_number,
                                          std::string_view section_name);
+
+// Image base + rva as the dumps print it: whole for PE32+ images (and AMD64
+// files), the low 32 bits for all others.
+std::uint64_t image_address(const DumpContext& ctx, std::uint64_t rva);
+// The address a symbol of section section_number (1-based) with this value
+// names: image base + value, or, when the image's values count from their
+// section's start, image base + section address + value.
+std::uint64_t symbol_address(const DumpContext& ctx, int section_number, std::uint32_t value);
+// True when some defined symbol's value lies below its section's address:
+// then the image's values are offsets within their sections (the published
+// format's reading), else addresses. Damaged tables that cannot be read count
+// as addresses.
+bool symbol_values_in_sections(const DumpContext& ctx);
 
 // File offset of rva inside the section, or 0 when the section does not hold it.
 std::uint32_t offset_in_section(const SectionHeader& section, std::uint32_t rva);

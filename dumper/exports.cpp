@@ -1,7 +1,10 @@
 #include "dumper/exports.h"
 
+#include <string_view>
 #include <vector>
 
+#include "dumper/listing_budget.h"
+#include "dumper/messages.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
 #include "dumper/rva.h"
@@ -24,14 +27,33 @@ ExportDirectory read_export_directory(const ByteView& f, std::uint64_t o) {
             f.u32(o + 28), f.u32(o + 32), f.u32(o + 36)};
 }
 
-// Ends the line of one export: a function address that points back into the
-// export directory is a forwarder text, not code.
-void end_export_line(const ByteView& f, const SectionHeader& s, std::uint32_t address,
-                     std::uint32_t dir_offset, std::uint32_t dir_size) {
+// The forwarder text of an export, or nothing: a function address that points
+// back into the export directory is a forwarder text, not code.
+std::string_view forwarder(const ByteView& f, const SectionHeader& s, std::uint32_t address,
+                           std::uint32_t dir_offset, std::uint32_t dir_size) {
     std::uint32_t at = offset_in_section(s, address);
-    if (at != 0 && at >= dir_offset && std::uint64_t(at) < std::uint64_t(dir_offset) + dir_size) {
-        std::string forward(f.cstr(at));
-        out().print(" (forwarded to %s)\n", forward.c_str());
+    if (at != 0 && at >= dir_offset && std::uint64_t(at) < std::uint64_t(dir_offset) + dir_size) return f.cstr(at);
+    return {};
+}
+
+// Takes one export line from the listing's budget, or reports that the budget
+// is spent and returns false.
+bool afford_export_line(ListingBudget& budget, std::string_view name, std::string_view forward,
+                        std::uint32_t dir_offset) {
+    if (budget.spend(name.size() + forward.size() + 48)) return true;
+    report_damage("Export directory at file offset 0x%X: its names add up to many times the size of the file; "
+                  "the rest of the exports is not shown.",
+                  dir_offset);
+    return false;
+}
+
+// The name, then the forwarder text or nothing, and the line end.
+void end_export_line(std::string_view name, std::string_view forward) {
+    out().write(name);
+    if (!forward.empty()) {
+        out().write(" (forwarded to ");
+        out().write(forward);
+        out().write(")\n");
     } else {
         out().put('\n');
     }
@@ -64,6 +86,8 @@ void dump_exports(DumpContext& ctx, const SectionHeader& section, std::uint32_t 
     // Name-ordinal entries are 16 bits, so no function index above 0xFFFF can
     // have a name; one bit per possible index keeps the unnamed pass linear.
     std::vector<bool> named(0x10000, false);
+    ListingBudget budget(f.size());
+    ctx.exports_done = true;
     if (d.name_count != 0) {
         const std::uint64_t names = at_rva(bias, d.names);
         const std::uint64_t ordinals = at_rva(bias, d.name_ordinals);
@@ -71,21 +95,23 @@ void dump_exports(DumpContext& ctx, const SectionHeader& section, std::uint32_t 
             std::uint16_t k = f.u16(ordinals + 2ull * i);
             named[k] = true;
             std::uint32_t address = function_address(k);
-            std::string export_name(f.cstr(at_rva(bias, f.u32(names + 4ull * i))));
-            out().print("\t%08lX  %5lX  %5lX  %s", (unsigned long)std::uint32_t(address + ctx.image_base),
-                        (unsigned long)std::uint32_t(k + d.ordinal_base), (unsigned long)i,
-                        export_name.c_str());
-            end_export_line(f, section, address, dir_offset, dir_size);
+            std::string_view export_name = f.cstr(at_rva(bias, f.u32(names + 4ull * i)));
+            std::string_view forward = forwarder(f, section, address, dir_offset, dir_size);
+            if (!afford_export_line(budget, export_name, forward, dir_offset)) return;
+            out().print("\t%08llX  %5lX  %5lX  ", (unsigned long long)image_address(ctx, address),
+                        (unsigned long)std::uint32_t(k + d.ordinal_base), (unsigned long)i);
+            end_export_line(export_name, forward);
         }
     }
     for (std::uint32_t k = 0; k < d.function_count; ++k) {
         std::uint32_t address = function_address(k);
         if (address == 0 || (k < named.size() && named[k])) continue;
-        out().print("\t%08lX  %5lX         %s", (unsigned long)std::uint32_t(address + ctx.image_base),
-                    (unsigned long)std::uint32_t(k + d.ordinal_base), "(no name)");
-        end_export_line(f, section, address, dir_offset, dir_size);
+        std::string_view forward = forwarder(f, section, address, dir_offset, dir_size);
+        if (!afford_export_line(budget, "(no name)", forward, dir_offset)) return;
+        out().print("\t%08llX  %5lX         ", (unsigned long long)image_address(ctx, address),
+                    (unsigned long)std::uint32_t(k + d.ordinal_base));
+        end_export_line("(no name)", forward);
     }
-    ctx.exports_done = true;
 }
 
 }  // namespace binspy

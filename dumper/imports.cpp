@@ -1,6 +1,8 @@
 #include "dumper/imports.h"
 
 #include "dumper/coff.h"
+#include "dumper/listing_budget.h"
+#include "dumper/messages.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
 #include "dumper/rva.h"
@@ -12,22 +14,39 @@ namespace {
 constexpr std::uint32_t kImportDescriptorSize = 20;
 constexpr std::uint32_t kDelayDescriptorSize = 32;
 
+// Takes one line of an import listing (text: the names it prints) from the
+// budget, or reports that the budget is spent and returns false.
+bool afford_import_line(ListingBudget& budget, std::uint64_t text, const char* what, std::uint64_t at) {
+    if (budget.spend(text + 48)) return true;
+    report_damage("%s at file offset 0x%llX: its names add up to many times the size of the file; the rest of "
+                  "the imports is not shown.",
+                  what, static_cast<unsigned long long>(at));
+    return false;
+}
+
 // Lists one lookup (or address) table: entries of entry_size bytes up to the
-// zero entry; the top bit marks an import by ordinal.
-void list_lookup_table(const ByteView& f, std::int64_t bias, std::uint64_t table, bool wide) {
+// zero entry; the top bit marks an import by ordinal. False when the budget
+// ran out.
+bool list_lookup_table(const ByteView& f, std::int64_t bias, std::uint64_t table, bool wide,
+                       ListingBudget& budget, std::uint64_t first) {
     for (std::uint64_t at = table;; at += wide ? 8 : 4) {
         std::uint64_t entry = wide ? f.u64(at) : f.u32(at);
         if (entry == 0) break;
         bool by_ordinal = wide ? (entry >> 63) != 0 : (entry & 0x80000000u) != 0;
         if (by_ordinal) {
+            if (!afford_import_line(budget, 0, "Import directory", first)) return false;
             out().print("\t%5lX  (ordinal)\n", (unsigned long)(entry & 0xFFFF));
         } else {
             std::uint64_t hint_at = at_rva(bias, std::uint32_t(entry));
             std::uint16_t hint = f.u16(hint_at);
-            std::string name(f.cstr(hint_at + 2));
-            out().print("\t%5hX  %s\n", hint, name.c_str());
+            std::string_view name = f.cstr(hint_at + 2);
+            if (!afford_import_line(budget, name.size(), "Import directory", first)) return false;
+            out().print("\t%5hX  ", hint);
+            out().write(name);
+            out().put('\n');
         }
     }
+    return true;
 }
 
 void dump_imports(DumpContext& ctx, const SectionHeader& section, std::uint32_t first, bool wide) {
@@ -35,18 +54,22 @@ void dump_imports(DumpContext& ctx, const SectionHeader& section, std::uint32_t 
     const ByteView& f = ctx.file;
     const std::int64_t bias = section_bias(section);
     out().print("\n\tImported symbols\n");
+    ListingBudget budget(f.size());
+    ctx.imports_done = true;
     for (std::uint64_t d = first;; d += kImportDescriptorSize) {
         std::uint32_t lookup = f.u32(d), timestamp = f.u32(d + 4), name = f.u32(d + 12),
                       addresses = f.u32(d + 16);
         if (name == 0) break;
-        std::string dll(f.cstr(at_rva(bias, name)));
-        out().print("\n\t%s\n", dll.c_str());
+        std::string_view dll = f.cstr(at_rva(bias, name));
+        if (!afford_import_line(budget, dll.size(), "Import directory", first)) return;
+        out().write("\n\t");
+        out().write(dll);
+        out().put('\n');
         out().print("\t%8lX timestamp (%.24s)\n", (unsigned long)timestamp, time_text(timestamp).c_str());
         out().print("\n\tindex  name\n");
         std::uint32_t table = lookup != 0 ? lookup : addresses;
-        if (table != 0) list_lookup_table(f, bias, at_rva(bias, table), wide);
+        if (table != 0 && !list_lookup_table(f, bias, at_rva(bias, table), wide, budget, first)) return;
     }
-    ctx.imports_done = true;
 }
 
 }  // namespace
@@ -64,6 +87,7 @@ void dump_delay_imports(DumpContext& ctx, const SectionHeader& /*section*/, std:
     if (!options().imports || !ctx.is_image) return;
     const ByteView& f = ctx.file;
     out().print("\n\tImported symbols with delayed loading\n");
+    ListingBudget budget(f.size());
     for (std::uint64_t d = first;; d += kDelayDescriptorSize) {
         std::uint32_t attributes = f.u32(d), name = f.u32(d + 4), module = f.u32(d + 8),
                       addresses = f.u32(d + 12), names = f.u32(d + 16), timestamp = f.u32(d + 28);
@@ -74,8 +98,11 @@ void dump_delay_imports(DumpContext& ctx, const SectionHeader& /*section*/, std:
         auto position = [&](std::uint32_t address) -> std::uint64_t {
             return offset_in_image(ctx, address - base);
         };
-        std::string dll(f.cstr(position(name)));
-        out().print("\n\t%s\n", dll.c_str());
+        std::string_view dll = f.cstr(position(name));
+        if (!afford_import_line(budget, dll.size(), "Delay-load directory", first)) return;
+        out().write("\n\t");
+        out().write(dll);
+        out().put('\n');
         out().print("\t%8lX timestamp (%.24s)\n", (unsigned long)timestamp, time_text(timestamp).c_str());
         out().print("\t%8lX characteristics\n", (unsigned long)attributes);
         out().print("\t%8lX virtual address of HMODULE\n", (unsigned long)module);
@@ -88,12 +115,16 @@ void dump_delay_imports(DumpContext& ctx, const SectionHeader& /*section*/, std:
             std::uint64_t entry = wide ? f.u64(n) : f.u32(n);
             bool by_ordinal = wide ? (entry >> 63) != 0 : (entry & 0x80000000u) != 0;
             if (by_ordinal) {
+                if (!afford_import_line(budget, 0, "Delay-load directory", first)) return;
                 out().print("\t%5lX  (ordinal)\n", (unsigned long)(entry & 0xFFFF));
             } else {
                 std::uint64_t hint_at = position(std::uint32_t(entry));
                 std::uint16_t hint = f.u16(hint_at);
-                std::string import(f.cstr(hint_at + 2));
-                out().print("\t%5lX  %s\n", (unsigned long)hint, import.c_str());
+                std::string_view import = f.cstr(hint_at + 2);
+                if (!afford_import_line(budget, import.size(), "Delay-load directory", first)) return;
+                out().print("\t%5lX  ", (unsigned long)hint);
+                out().write(import);
+                out().put('\n');
             }
         }
     }
@@ -103,17 +134,20 @@ void dump_bound_imports(const DumpContext& ctx, std::uint64_t dir) {
     if (!options().imports) return;
     const ByteView& f = ctx.file;
     out().print("\nBOUND MODULES:\n");
+    ListingBudget budget(f.size());
     std::uint64_t d = dir;
     for (;;) {
         std::uint32_t timestamp = f.u32(d);
         std::uint16_t name = f.u16(d + 4), refs = f.u16(d + 6);
         if (name == 0) break;
         std::string module(f.cstr(dir + name));
+        if (!afford_import_line(budget, module.size(), "Bound import directory", dir)) return;
         out().print("  %s (%.24s)\n", module.c_str(), time_text(timestamp).c_str());
         d += 8;
         for (std::uint16_t r = 0; r < refs; ++r, d += 8) {
             std::uint32_t ref_time = f.u32(d);
             std::string ref(f.cstr(dir + f.u16(d + 4)));
+            if (!afford_import_line(budget, ref.size(), "Bound import directory", dir)) return;
             out().print("\t%s (%.24s)\n", ref.c_str(), time_text(ref_time).c_str());
         }
     }

@@ -14,8 +14,15 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-void append_hex(std::string& line, std::uint32_t value, int digits) {
+void append_hex(std::string& line, std::uint64_t value, int digits) {
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) line.push_back(kHex[(value >> shift) & 0xF]);
+}
+
+// An address as "%08llX" prints it: eight digits, more when it needs them.
+void append_address(std::string& line, std::uint64_t value) {
+    int digits = 8;
+    while (digits < 16 && (value >> (4 * digits)) != 0) ++digits;
+    append_hex(line, value, digits);
 }
 
 // A position inside the section (counted from its first byte) with the table
@@ -53,7 +60,7 @@ bool relocates_word(std::uint16_t machine, std::uint16_t type) {
 }  // namespace
 
 void dump_raw_data(const DumpContext& ctx, std::uint64_t data, std::uint32_t size,
-                   std::uint32_t address, std::uint16_t section_number,
+                   std::uint64_t address, std::uint16_t section_number,
                    std::string_view section_name) {
     const unsigned unit = static_cast<unsigned>(options().raw_data_unit);
     if (unit == 0) return;
@@ -62,11 +69,11 @@ void dump_raw_data(const DumpContext& ctx, std::uint64_t data, std::uint32_t siz
     if (size == 0) return;
     const ByteView& file = ctx.file;
 
-    // Labels: symbols whose value plus the image base is the item's address.
+    // Labels: symbols whose address (symbol_address) is the item's address.
     std::vector<Mark> label_marks;
     for (const SectionLabel& l : section_labels(ctx, section_number, section_name)) {
-        std::uint32_t off = l.value + ctx.image_base - address;
-        if (off < size) label_marks.push_back({off, l.symbol_index});
+        std::uint64_t off = symbol_address(ctx, section_number, l.value) - address;
+        if (off < size) label_marks.push_back({static_cast<std::uint32_t>(off), l.symbol_index});
     }
     MarkCursor labels(std::move(label_marks));
 
@@ -76,7 +83,8 @@ void dump_raw_data(const DumpContext& ctx, std::uint64_t data, std::uint32_t siz
     if (ctx.machine == 0x014C || ctx.machine == 0x01C0) {
         for (std::uint32_t i = 0; i < ctx.reloc_count; ++i) {
             Relocation r = ctx.relocation(i);
-            std::uint32_t off = r.offset - address;
+            // Relocation offsets are 32-bit addresses of the section.
+            std::uint32_t off = r.offset - static_cast<std::uint32_t>(address);
             if (off < size && relocates_word(ctx.machine, r.type)) reloc_marks.push_back({off, i});
         }
     }
@@ -89,10 +97,10 @@ void dump_raw_data(const DumpContext& ctx, std::uint64_t data, std::uint32_t siz
     // Ends the line of the bytes [start, end): pads the cells up to the end of
     // the 16-byte block, then the ASCII column, shifted as the line began.
     auto finish_line = [&](std::uint64_t start, std::uint64_t end) {
-        std::uint32_t end_addr = address + static_cast<std::uint32_t>(end);
-        std::uint32_t to_block_end = (16 - end_addr % 16) % 16;
+        std::uint64_t end_addr = address + end;
+        std::uint32_t to_block_end = static_cast<std::uint32_t>((16 - end_addr % 16) % 16);
         for (std::uint32_t step = 0; step < to_block_end; step += unit) line += blank_cell;
-        line.append((address + static_cast<std::uint32_t>(start)) % 16, ' ');
+        line.append((address + start) % 16, ' ');
         // The characters stop at the section's end, like the cells.
         for (std::uint64_t k = start; k < end && k < size; ++k) {
             std::uint8_t b = file.u8(data + k);
@@ -117,7 +125,8 @@ void dump_raw_data(const DumpContext& ctx, std::uint64_t data, std::uint32_t siz
                 file.release(data + released, line_start - released);
                 released = line_start;
             }
-            const std::uint32_t addr = address + static_cast<std::uint32_t>(pos);
+            // Only PE32+ images have addresses beyond 32 bits.
+            const std::uint64_t addr = ctx.pe32plus ? address + pos : static_cast<std::uint32_t>(address + pos);
             const Mark* label = labels.at(pos);
             if (first || addr % 16 == 0 || label || after_reloc) {
                 if (line_start < pos) finish_line(line_start, pos);
@@ -126,7 +135,7 @@ void dump_raw_data(const DumpContext& ctx, std::uint64_t data, std::uint32_t siz
                     line += ":\n";
                 }
                 line.push_back('[');
-                append_hex(line, addr, 8);
+                append_address(line, addr);
                 line += "] ";
                 for (std::uint32_t step = 0; step < addr % 16; step += unit) line += blank_cell;
                 line_start = pos;
@@ -134,7 +143,16 @@ void dump_raw_data(const DumpContext& ctx, std::uint64_t data, std::uint32_t siz
                 first = false;
             }
             if (const Mark* r = relocs.at(pos)) {
-                append_hex(line, file.u32(data + pos), 8);
+                if (size - pos < 4) {
+                    // A word that the section's end cuts short: only its bytes
+                    // inside the section are read, shown as the low-order
+                    // digits, as for the last item of any other section.
+                    const unsigned have = static_cast<unsigned>(size - pos);
+                    line.append(2 * (4 - have), ' ');
+                    for (unsigned k = have; k-- > 0;) append_hex(line, file.u8(data + pos + k), 2);
+                } else {
+                    append_hex(line, file.u32(data + pos), 8);
+                }
                 line.push_back('=');
                 line += symbol_name(ctx, ctx.symbol(ctx.relocation(r->index).symbol_index));
                 pos += 4;

@@ -10,11 +10,12 @@
 namespace binspy {
 
 // Prints "RAW DATA #n" and the bytes at file offset data (size bytes) as items
-// of options().raw_data_unit bytes, addressed from address; prints nothing
-// when the unit is 0. section_name is the section's full name (labels that
-// repeat it are not printed).
+// of options().raw_data_unit bytes, addressed from address (at least eight
+// digits, more for addresses of PE32+ images above 4 GB); prints nothing when
+// the unit is 0. section_name is the section's full name (labels that repeat
+// it are not printed).
 void dump_raw_data(const DumpContext& ctx, std::uint64_t data, std::uint32_t size,
-                   std::uint32_t address, std::uint16_t section_number,
+                   std::uint64_t address, std::uint16_t section_number,
                    std::string_view section_name);
 
 // Prints one "const GUID" line for each 16-byte block of the section that a

@@ -148,7 +148,7 @@ std::shared_ptr<ListingSymbols> gather_label_symbols(const DumpContext& ctx) {
                 const std::uint64_t name_at = ctx.strings_offset + f.u32(at + 4);
                 dotted = f.has(name_at, 1) && f.u8(name_at) == '.';
             }
-            found->by_section[s.section].push_back({std::uint64_t(s.value) + ctx.image_base, i, function, !dotted});
+            found->by_section[s.section].push_back({symbol_address(ctx, s.section, s.value), i, function, !dotted});
         }
         i += 1 + s.aux_count;
     }

@@ -171,12 +171,12 @@ struct ObjectWithMarks {
     Bytes f;
     DumpContext ctx;
     std::uint64_t data = 0;
-    explicit ObjectWithMarks(std::uint16_t machine, std::uint16_t reloc_type) {
+    explicit ObjectWithMarks(std::uint16_t machine, std::uint16_t reloc_type, std::uint32_t at = 8) {
         data = f.b.size();
         for (int i = 0; i < 24; ++i) f.u8(std::uint8_t(0x61 + i));
         ctx.relocs_offset = f.b.size();
-        f.u32(8).u32(1).u16(reloc_type);  // relocation at 8 to symbol 1
-        f.u32(8).u32(2).u16(reloc_type);  // a second one at 8: the first counts
+        f.u32(at).u32(1).u16(reloc_type);  // relocation at 8 to symbol 1
+        f.u32(at).u32(2).u16(reloc_type);  // a second one at 8: the first counts
         ctx.reloc_count = 2;
         ctx.symbols_offset = f.b.size();
         f.symbol("lbl5", 5, 1);   // 0
@@ -215,6 +215,20 @@ TEST_F(RawDataTest, LabelsAndRelocatedWords) {
               "[00000000] 6261 6463 6665 6867 6C6B6A69=target          abcdefghijkl\n"
               "[0000000C]                               6E6D 706F             mnop\n"
               "[00000010] 7271 7473 7675 7877                     qrstuvwx\n");
+}
+
+TEST_F(RawDataTest, RelocatedWordCutByTheSectionEndReadsOnlyTheSection) {
+    // The bytes after the section are the relocation records (offset 16 00 ...),
+    // which a whole-word read would show as the word's high digits.
+    const std::string expected[] = {
+        std::string("[00000010] 71 72 73 74 75 76     7877=target") + std::string(18, ' ') + "qrstuvwx\n",
+        std::string("[00000010] 71 72 73 74 75 76 77       78=target") + std::string(15, ' ') + "qrstuvwx\n",
+    };
+    for (std::uint32_t at : {22u, 23u}) {
+        std::string got = ObjectWithMarks(0x014C, 6, at).dump(1);
+        std::string last = got.substr(got.rfind("[00000010]"));
+        EXPECT_EQ(last, expected[at - 22]) << at;
+    }
 }
 
 TEST_F(RawDataTest, GuidLines) {
