@@ -43,8 +43,8 @@ bool is_long_names(std::string_view name) { return name.size() >= 2 && name[0] =
 }  // namespace
 
 std::string long_name(const ByteView& long_names, std::uint64_t at) {
-    // Microsoft's linker ends each name with a zero byte; GNU archivers end it
-    // with a line feed and have no zero byte in the whole member. Either end
+    // The platform's linker ends each name with a zero byte; other archivers
+    // end it with a line feed and have no zero byte in the whole member. Either end
     // counts, and so does the end of the member, so a name never runs on into
     // the headers and data that follow.
     auto rest = long_names.tail(at);

@@ -26,7 +26,7 @@ MemberHeader read_member_header(const ByteView& file, std::uint64_t off);
 std::uint64_t field_number(std::string_view field);
 
 // The name at offset at of the long-names member's data, up to its zero byte
-// or line feed (GNU archivers end names with "/\n"); an offset past the member
+// or line feed (other archivers end names with "/\n"); an offset past the member
 // ends the dump like any read outside the file.
 std::string long_name(const ByteView& long_names, std::uint64_t at);
 

@@ -9,7 +9,7 @@ namespace xr {
 namespace {
 
 // Product name of the MiniGUI toolkit at the start of its version text.
-constexpr std::string_view kMiniGui = "Harbour MiniGUI";
+constexpr std::string_view kMiniGui = "HB MiniGUI";
 constexpr std::string_view kCheckName = "XR_CHECKCOMPILER";
 constexpr std::string_view kLineEnd = "\r\n";
 

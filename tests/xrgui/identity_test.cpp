@@ -74,9 +74,9 @@ TEST_F(Identity, ToolkitFamilies) {
   struct Case { const char* text; const char* code; } cases[] = {
       {"ooHG V2.3 - 2007.11.06", "O1"},
       {"ooHG Extended", "E1"},                       // first match wins
-      {"Harbour MiniGUI Extended Edition 1.4", "E1"},
-      {"Harbour MiniGUI 1.0 (Build 3)", "M1"},
-      {"Harbour MiniGUI 2.0 (Build 3)", "M2"},
+      {"HB MiniGUI Extended Edition 1.4", "E1"},
+      {"HB MiniGUI 1.0 (Build 3)", "M1"},
+      {"HB MiniGUI 2.0 (Build 3)", "M2"},
   };
   for (const auto& c : cases) EXPECT_EQ(XRIMINIGUITYPE(c.text), c.code) << c.text;
   EXPECT_TRUE(boxes().empty());
@@ -140,7 +140,7 @@ TEST_F(Identity, LaterEntriesReplaceEarlierAndXhbTakesNoPart) {
 
 TEST_F(Identity, MiniGuiFamiliesTakeTheirVersionFromTheirOwnWords) {
   EXPECT_TRUE(check({{"HB 1.1.1", "c"}, {"HMG 2.0.5", "t"}}, "=", kCompiler,
-                    "Harbour MiniGUI 2.0 (Build 5)"));
+                    "HB MiniGUI 2.0 (Build 5)"));
   EXPECT_TRUE(check({{"HB 1.1.1", "c"}, {"EMG 1.4.6", "t"}}, "=", kCompiler,
                     "MiniGUI Extended 1.4 w x 6)"));
 }
