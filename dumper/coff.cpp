@@ -16,7 +16,7 @@
 #include "dumper/output.h"
 #include "dumper/rawdata.h"
 #include "dumper/relocations.h"
-#include "dumper/resources.h"
+#include "dumper/resources/resources.h"
 #include "dumper/symbols.h"
 
 namespace binspy {

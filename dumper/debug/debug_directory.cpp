@@ -13,7 +13,7 @@
 #include "dumper/messages.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
-#include "dumper/resources_text.h"
+#include "dumper/resources/text.h"
 
 namespace binspy {
 

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "dumper/context.h"
-#include "dumper/resources.h"
+#include "dumper/resources/resources.h"
 #include "resources_test_util.h"
 
 namespace binspy {

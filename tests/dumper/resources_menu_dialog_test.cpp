@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dumper/resources.h"
+#include "dumper/resources/resources.h"
 #include "resources_test_util.h"
 
 namespace binspy {

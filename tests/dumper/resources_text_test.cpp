@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dumper/resources_text.h"
+#include "dumper/resources/text.h"
 #include "resources_test_util.h"
 
 namespace binspy {

@@ -5,7 +5,7 @@
 #include "dumper/filekinds.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
-#include "dumper/resources.h"
+#include "dumper/resources/resources.h"
 
 namespace binspy {
 

@@ -12,7 +12,7 @@
 
 #include "dumper/options.h"
 #include "dumper/output.h"
-#include "dumper/resources.h"
+#include "dumper/resources/resources.h"
 
 namespace binspy {
 

@@ -1,4 +1,4 @@
-#include "dumper/resources_text.h"
+#include "dumper/resources/text.h"
 
 #include <cstdio>
 

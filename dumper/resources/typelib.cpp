@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dumper/output.h"
-#include "dumper/resources.h"
+#include "dumper/resources/resources.h"
 
 namespace binspy {
 

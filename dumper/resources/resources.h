@@ -5,7 +5,7 @@
 
 #include "dumper/context.h"
 #include "dumper/messages.h"
-#include "dumper/resources_text.h"
+#include "dumper/resources/text.h"
 #include "dumper/view.h"
 
 namespace binspy {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "dumper/output.h"
-#include "dumper/resources.h"
+#include "dumper/resources/resources.h"
 
 namespace binspy {
 
