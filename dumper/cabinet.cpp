@@ -75,8 +75,10 @@ public:
     }
 
     bool copy_file(const cab::Entry& e) override {
-        out().print("cabinet entry = %-12s  %s  %s %8ld\n", e.name.c_str(), cabinet_date_text(e.date, e.time).c_str(),
-                    cabinet_attribute_text(e.attributes).c_str(), static_cast<long>(e.size));
+        // The size is unsigned 32-bit: printed in full on every system, where
+        // a 32-bit long would show sizes from 2 GB on as negative numbers.
+        out().print("cabinet entry = %-12s  %s  %s %8lld\n", e.name.c_str(), cabinet_date_text(e.date, e.time).c_str(),
+                    cabinet_attribute_text(e.attributes).c_str(), static_cast<long long>(e.size));
         return true;
     }
 

@@ -47,7 +47,7 @@ StderrPresenter& stderr_presenter() {
   return fallback;
 }
 
-Presenter& presenter() { return g_presenter ? *g_presenter : stderr_presenter(); }
+Presenter& presenter() { return g_presenter ? *g_presenter : system_presenter(); }
 
 std::string box_block(const Box& box) {
   std::string block = "[";

@@ -71,10 +71,14 @@ class RecordingPresenter : public Presenter {
   std::vector<std::string> events;
 };
 
-// Installs a presenter (nullptr: the standard-error one); returns the previous.
+// The backend's own presenter, used while none is installed: the
+// standard-error one on POSIX, the system's message box on Windows.
+Presenter& system_presenter();
+
+// Installs a presenter (nullptr: the backend's own); returns the previous.
 Presenter* set_presenter(Presenter* presenter);
 Presenter& presenter();
-// The standard-error presenter used when none is installed.
+// The standard-error presenter (the POSIX backend's own).
 StderrPresenter& stderr_presenter();
 // The text block the standard-error presenter writes for a box.
 std::string box_block(const Box& box);

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Starts or stops the session the tests of one group share: a virtual X
+display and a persistent wine server over a prefix kept in the build folder,
+so that only the first program pays for the cold start.
+
+usage: wine_session.py start|stop STATE_DIR
+"""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+
+def start(state):
+    os.makedirs(state, exist_ok=True)
+    prefix = os.path.join(state, "prefix")
+    # A free display number chosen by the server itself, written to a pipe.
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.strip():
+        xvfb.kill()
+        print("the virtual display did not start")
+        return 1
+    display = ":" + number.decode().strip()
+    with open(os.path.join(state, "session.json"), "w") as f:
+        json.dump({"prefix": prefix, "display": display, "xvfb": xvfb.pid}, f)
+    env = dict(os.environ, WINEPREFIX=prefix, DISPLAY=display, WINEDEBUG="-all")
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    subprocess.run(["wineserver", "-p"], **quiet)
+    began = time.monotonic()
+    subprocess.run(["wineboot", "-i"], timeout=300, **quiet)
+    print("session on display %s, prefix ready in %.1f s" % (display, time.monotonic() - began))
+    return 0
+
+
+def stop(state):
+    path = os.path.join(state, "session.json")
+    if not os.path.exists(path):
+        return 0
+    with open(path) as f:
+        s = json.load(f)
+    env = dict(os.environ, WINEPREFIX=s["prefix"], DISPLAY=s["display"])
+    subprocess.run(["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
+    try:
+        os.kill(s["xvfb"], signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    os.remove(path)
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3 or sys.argv[1] not in ("start", "stop") or not shutil.which("wine"):
+        print(__doc__)
+        sys.exit(2)
+    sys.exit(start(sys.argv[2]) if sys.argv[1] == "start" else stop(sys.argv[2]))
