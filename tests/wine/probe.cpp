@@ -8,6 +8,7 @@
 //                                  text (and what the control file looks like
 //                                  while it is shown), then presses OK
 //   probe open FILE                prints the error number of a shared open
+//   probe exit CODE                ends at once with CODE (a trivial command)
 #include <windows.h>
 
 #include <cstdio>
@@ -93,10 +94,11 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "child" && argc == 5) return child(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "box" && (argc == 3 || argc == 4)) return box(std::atoi(argv[2]), argc == 4 ? argv[3] : nullptr);
+  if (mode == "exit" && argc == 3) return std::atoi(argv[2]);
   if (mode == "open" && argc == 3) {
     std::printf("%lu\n", open_error(argv[2]));
     return 0;
   }
-  std::fprintf(stderr, "usage: probe child OUT CONTROL CODE | box WAIT_MS [CONTROL] | open FILE\n");
+  std::fprintf(stderr, "usage: probe child OUT CONTROL CODE | box WAIT_MS [CONTROL] | open FILE | exit CODE\n");
   return 2;
 }

@@ -38,7 +38,10 @@ def start(state):
     with open(os.path.join(state, "session.json"), "w") as f:
         json.dump({"prefix": prefix, "display": display, "xvfb": xvfb.pid}, f)
     env = dict(os.environ, WINEPREFIX=prefix, DISPLAY=display, WINEDEBUG="-all")
-    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    # A session of their own: the test driver ends every process left in the
+    # group of the test that started them, and these must outlive it.
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
+                 start_new_session=True)
     subprocess.run(["wineserver", "-p"], **quiet)
     began = time.monotonic()
     subprocess.run(["wineboot", "-i"], timeout=300, **quiet)
