@@ -42,6 +42,8 @@ void trace(const std::string& line) { presenter().trace(line); }
 
 }  // namespace detail
 
+void trace_event(std::string_view line) { detail::trace(std::string(line)); }
+
 StderrPresenter& stderr_presenter() {
   static StderrPresenter fallback;
   return fallback;

@@ -75,6 +75,10 @@ class RecordingPresenter : public Presenter {
 // standard-error one on POSIX, the system's message box on Windows.
 Presenter& system_presenter();
 
+// Tells the presenter's trace one thing that happened (a library operation
+// the model has no window state for, such as a tone).
+void trace_event(std::string_view line);
+
 // Installs a presenter (nullptr: the backend's own); returns the previous.
 Presenter* set_presenter(Presenter* presenter);
 Presenter& presenter();

@@ -165,6 +165,8 @@ Control& define_control(std::string_view window_name, Control c) {
   if (w.find(c.name))
     fatal("Control: " + c.name + " of " + w.name() + " already defined. Program terminated.");
   c.window = w.name();
+  c.handle = model().next_handle;
+  model().next_handle += 4;
   w.controls.push_back(std::move(c));
   return w.controls.back();
 }
@@ -221,6 +223,13 @@ bool is_control_defined(std::string_view control_name, std::string_view window_n
 Window* window_by_handle(long handle) {
   for (auto& [key, w] : model().windows)
     if (w->handle == handle) return w.get();
+  return nullptr;
+}
+
+Control* control_by_handle(long handle) {
+  for (auto& [key, w] : model().windows)
+    for (Control& c : w->controls)
+      if (c.handle == handle && !w->released) return &c;
   return nullptr;
 }
 

@@ -46,6 +46,7 @@ int pixels(double value);
 
 struct Control {
   std::string name;
+  long handle = 0;  // the control's own window handle, unique like a window's
   ControlKind kind = ControlKind::Label;
   std::string window;  // the parent window's name
   int row = 0, col = 0, width = 0, height = 0;
@@ -136,6 +137,7 @@ Control* find_control(std::string_view window, std::string_view control);
 Control& control(std::string_view window, std::string_view control);
 bool is_control_defined(std::string_view control, std::string_view window);
 Window* window_by_handle(long handle);
+Control* control_by_handle(long handle);
 std::vector<std::string> window_names();  // in definition order
 
 // The window the user works in (the last activated one still open and

@@ -105,16 +105,16 @@ TEST(Rtf, MemoPositions) {
   const std::size_t body = rtf.find("Hola");
   // Position 1: the caret goes to 2, the marker follows "Ho"; the answer is
   // the place of "H", the first character.
-  EXPECT_EQ(XRRTFMEMOPOS(rtf, 1, marker), static_cast<long>(body) + 1);
-  EXPECT_EQ(XRRTFMEMOPOS(rtf, 3, marker), static_cast<long>(body) + 3);
-  EXPECT_EQ(XRRTFMEMOPOS(rtf, 0, marker), static_cast<long>(body));
+  EXPECT_EQ(XR_RTF2MEMOPOS(rtf, 1, marker), static_cast<long>(body) + 1);
+  EXPECT_EQ(XR_RTF2MEMOPOS(rtf, 3, marker), static_cast<long>(body) + 3);
+  EXPECT_EQ(XR_RTF2MEMOPOS(rtf, 0, marker), static_cast<long>(body));
   // At the end of the text (position 11 = length): after the last "o".
   const std::size_t last = rtf.find("mundo") + 5;
-  EXPECT_EQ(XRRTFMEMOPOS(rtf, 11, marker), static_cast<long>(last));
+  EXPECT_EQ(XR_RTF2MEMOPOS(rtf, 11, marker), static_cast<long>(last));
   // A marker the text already holds is not used.
   n = 0;
   const std::string holds = XR_TXT2RTF("CdQ100 x");
-  EXPECT_EQ(XRRTFMEMOPOS(holds, 0, marker), static_cast<long>(holds.find("CdQ100")));
+  EXPECT_EQ(XR_RTF2MEMOPOS(holds, 0, marker), static_cast<long>(holds.find("CdQ100")));
   EXPECT_EQ(n, 2);
 }
 
