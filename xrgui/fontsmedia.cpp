@@ -40,32 +40,56 @@ int XR_REMOVEFONT(const std::string& file, const Value& shared) {
   return font_step("RemoveFont: ", file, shared, fonts::remove_font_resource, fonts::remove_font_resource_ex);
 }
 
+namespace {
+
+// One message to the player control's window, seen in the model's trace.
+long mci(long handle, unsigned message, long parameter, const std::string& file = {}) {
+  const long result = media::send(handle, message, parameter, file);
+  const toolkit::Control* c = toolkit::control_by_handle(handle);
+  toolkit::trace_event("mci " + (c ? c->window + "." + c->name : std::to_string(handle)) + " message=" +
+                       std::to_string(message) + " parameter=" + (file.empty() ? std::to_string(parameter) : file) +
+                       " result=" + std::to_string(result));
+  return result;
+}
+
+}  // namespace
+
 long XR_MCIFUNC(long handle, int operation, const Value& argument) {
   namespace m = media;
   const long number = argument.is_number() ? static_cast<long>(argument.as_number()) : 0;
   switch (operation) {
-    case 1: return m::send(handle, m::kPlay, 0);
-    case 2: return m::send(handle, m::kStop, 0);
-    case 3: return m::send(handle, m::kPause, 0);
-    case 4: return m::send(handle, m::kCloseMedium, 0);
-    case 5: m::send(handle, m::kClose, 0); return 0;
-    case 6: return m::send(handle, m::kEject, 0);
-    case 7: return m::send(handle, m::kSeek, -2);
-    case 8: return m::send(handle, m::kSeek, -1);
-    case 9: return m::send(handle, m::kOpen, 0, argument.is_text() ? argument.as_text() : std::string());
-    case 10: return m::send(handle, m::kOpen, -1);
-    case 11: return m::send(handle, m::kPlayReverse, 0);
-    case 12: return m::send(handle, m::kResume, 0);
-    case 13: m::send(handle, m::kSetRepeat, argument.is_logical() && argument.as_logical() ? 1 : 0); return 0;
-    case 14: return m::send(handle, m::kSetSpeed, number);
-    case 15: return m::send(handle, m::kSetVolume, number);
-    case 16: m::send(handle, m::kSetZoom, number); return 0;
-    case 17: return m::send(handle, m::kGetLength, 0);
-    case 18: return m::send(handle, m::kGetPosition, 0);
-    case 19: return m::send(handle, m::kGetVolume, 0);
-    case 20: m::send(handle, m::kSeek, number); return 0;
+    case 1: return mci(handle, m::kPlay, 0);
+    case 2: return mci(handle, m::kStop, 0);
+    case 3: return mci(handle, m::kPause, 0);
+    case 4: return mci(handle, m::kCloseMedium, 0);
+    case 5:  // the close message destroys the player's window: the control goes
+      mci(handle, m::kClose, 0);
+      if (const toolkit::Control* c = toolkit::control_by_handle(handle)) {
+        const std::string window = c->window, name = c->name;
+        toolkit::release_control(window, name);
+      }
+      return 0;
+    case 6: return mci(handle, m::kEject, 0);
+    case 7: return mci(handle, m::kSeek, -2);
+    case 8: return mci(handle, m::kSeek, -1);
+    case 9: return mci(handle, m::kOpen, 0, argument.is_text() ? argument.as_text() : std::string());
+    case 10: return mci(handle, m::kOpen, -1);
+    case 11: return mci(handle, m::kPlayReverse, 0);
+    case 12: return mci(handle, m::kResume, 0);
+    case 13: mci(handle, m::kSetRepeat, argument.is_logical() && argument.as_logical() ? 1 : 0); return 0;
+    case 14: return mci(handle, m::kSetSpeed, number);
+    case 15: return mci(handle, m::kSetVolume, number);
+    case 16: mci(handle, m::kSetZoom, number); return 0;
+    case 17: return mci(handle, m::kGetLength, 0);
+    case 18: return mci(handle, m::kGetPosition, 0);
+    case 19: return mci(handle, m::kGetVolume, 0);
+    case 20: mci(handle, m::kSeek, number); return 0;
     default: return 0;
   }
+}
+
+void XR_SETPLAYERPOSITION(const std::string& window, const std::string& control, const Value& position) {
+  if (const toolkit::Control* c = toolkit::find_control(window, control)) XR_MCIFUNC(c->handle, 20, position);
 }
 
 void XR_MSGINFO(const Value& value, const Value& title) {

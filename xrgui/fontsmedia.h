@@ -24,6 +24,9 @@ int REMOVEFONTRESOURCEEX(const std::string& file, unsigned flags, unsigned reser
 // operation 9, the logical of 13 and the number of 14, 15, 16 and 20.
 long XR_MCIFUNC(long handle, int operation, const Value& argument = {});
 
+// Moves the media player control to a position (operation 20).
+void XR_SETPLAYERPOSITION(const std::string& window, const std::string& control, const Value& position);
+
 // Shows the value as XR_TODOSTR renders it in the information box.
 void XR_MSGINFO(const Value& value, const Value& title = {});
 

@@ -20,5 +20,6 @@ XR_EVAL_FUNCTIONS(fontsmedia) {
   define("XR_MCIFUNC", [](Args& a) {
     return Value(static_cast<long long>(XR_MCIFUNC(a.integer(1), static_cast<int>(a.integer(2)), a(3))));
   });
+  define("XR_SETPLAYERPOSITION", [](Args& a) { XR_SETPLAYERPOSITION(a.text(1), a.text(2), a(3)); });
   define("XR_MSGINFO", [](Args& a) { XR_MSGINFO(a(1), a(2)); });
 }

@@ -10,6 +10,8 @@
 namespace xr {
 namespace {
 
+namespace tk = xr::toolkit;
+
 // HOME, the data folder and PATH point into the test's folder; PATH holds a
 // recording stand-in for the desktop's opener when a test puts one there.
 class Desktop : public testing::GuiFolderTest {
@@ -131,9 +133,42 @@ TEST_F(Desktop, FontsInstalledIntoTheUserFontFolder) {
 
 // Without a media device every command says so and every query is empty;
 // operations outside the table send nothing and answer 0.
-TEST(Media, OperationsByNumberOnADeviceThatIsNotThere) {
-  for (int op : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 14, 15}) EXPECT_EQ(XR_MCIFUNC(77, op, Value(3)), 306) << op;
-  for (int op : {0, 5, 13, 16, 17, 18, 19, 20, 21, 25, -1}) EXPECT_EQ(XR_MCIFUNC(77, op, Value(3)), 0) << op;
+TEST_F(Desktop, MediaOperationsByNumberOnADeviceThatIsNotThere) {
+  tk::WindowSpec spec;
+  spec.name = "W";
+  tk::define_window(spec);
+  tk::Control player;
+  player.name = "Player";
+  player.kind = tk::ControlKind::Player;
+  const long h = tk::define_control("W", player).handle;
+  for (int op : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 14, 15}) EXPECT_EQ(XR_MCIFUNC(h, op, Value(3)), 306) << op;
+  for (int op : {0, 13, 16, 17, 18, 19, 20, 21, 25, -1}) EXPECT_EQ(XR_MCIFUNC(h, op, Value(3)), 0) << op;
+  // The messages sent, with their parameters; 0, 21, 25 and -1 send nothing.
+  std::vector<std::string> sent;
+  for (const std::string& e : boxes_.events)
+    if (e.rfind("mci W.Player ", 0) == 0) sent.push_back(e.substr(13));
+  const std::vector<std::string> expected = {
+      "message=2054 parameter=0 result=306",    "message=2056 parameter=0 result=306",
+      "message=2057 parameter=0 result=306",    "message=2052 parameter=0 result=306",
+      "message=1131 parameter=0 result=306",    "message=2055 parameter=-2 result=306",
+      "message=2055 parameter=-1 result=306",   "message=1177 parameter=0 result=306",
+      "message=1177 parameter=-1 result=306",   "message=1163 parameter=0 result=306",
+      "message=2133 parameter=0 result=306",    "message=1136 parameter=3 result=306",
+      "message=1134 parameter=3 result=306",    "message=1138 parameter=0 result=306",
+      "message=1132 parameter=3 result=306",    "message=1128 parameter=0 result=0",
+      "message=1126 parameter=0 result=0",      "message=1135 parameter=0 result=0",
+      "message=2055 parameter=3 result=306"};
+  EXPECT_EQ(sent, expected);
+  boxes_.events.clear();
+  XR_MCIFUNC(h, 9, Value("song.wav"));
+  XR_SETPLAYERPOSITION("W", "Player", Value(1500));
+  ASSERT_EQ(boxes_.events.size(), 2u);
+  EXPECT_EQ(boxes_.events[0], "mci W.Player message=1177 parameter=song.wav result=306");
+  EXPECT_EQ(boxes_.events[1], "mci W.Player message=2055 parameter=1500 result=306");
+  // Operation 5 closes the player's window: the control is gone.
+  EXPECT_EQ(XR_MCIFUNC(h, 5), 0);
+  EXPECT_FALSE(tk::is_control_defined("Player", "W"));
+  tk::reset();
 }
 
 TEST_F(Desktop, InformationBoxShowsAnyValue) {
