@@ -9,6 +9,7 @@
 #include "platform/os.h"
 #include "platform/table.h"
 #include "platform/toolkit.h"
+#include "xrgui/option.h"
 #include "xrlib/log.h"
 #include "xrlib/values.h"
 
@@ -443,7 +444,10 @@ bool XRMSGPREPARE(const Value& id_arg, const Value& number, const Value& positio
   const std::string resp = rtrim(s.get("MSG_RESP").as_text());
   if (resp != "S" && resp != "N") return fail("MSG006: ERROR EN MENSAJE " + nnnnn + " : ERROR EN ESPERA RESPUESTA");
   const std::string alarm = rtrim(s.get("MSG_ALARMA").as_text());
-  if (alarm != "S" && alarm != "N") return fail("MSG007: ERROR EN MENSAJE " + nnnnn + " : ERROR EN ALARMA");
+  // A tone of 500 Hz for 3 ticks of 1/18.2 second. POSIX gives a program no
+  // speaker of its own: the model's trace records it.
+  if (alarm == "S") toolkit::trace_event("tone 500 Hz 3 ticks");
+  else if (alarm != "N") return fail("MSG007: ERROR EN MENSAJE " + nnnnn + " : ERROR EN ALARMA");
   std::string text = alltrim(s.get("MSG_TEXTO").as_text());
   if (!XRMSGFILL(text, nnnnn)) return finish(false);
   const std::string type = rtrim(s.get("MSG_TIPO").as_text());
@@ -470,6 +474,21 @@ bool XRMSGPREPARE(const Value& id_arg, const Value& number, const Value& positio
   out.row = position.as_number();
   out.beep = alarm == "S";
   return finish(true);
+}
+
+Value XR_MSG(const Value& id, const Value& number, const Value& position, const Value&) {
+  MsgWindow w;
+  if (!XRMSGPREPARE(id, number, position, w)) return Value(-1);
+  OpcionArgs a;
+  a.text = w.text;
+  a.row = w.row;
+  a.title = w.title;
+  a.help = w.help_action;
+  a.style = w.style;
+  a.close_key = w.close_key;
+  a.wait = w.wait;
+  XR_OPCION(a);
+  return Value(true);
 }
 
 }  // namespace xr

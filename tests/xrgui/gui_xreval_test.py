@@ -17,10 +17,11 @@ def check(cond, what):
         failures.append(what)
 
 
-def run(work, exprs):
+def run(work, exprs, options=()):
     env = {"HOME": work, "XDG_CONFIG_HOME": os.path.join(work, "cfg"), "XDG_DATA_HOME": os.path.join(work, "data"),
            "PATH": "/usr/bin:/bin", "TZ": "UTC"}
-    p = subprocess.run([XREVAL] + [e.encode("cp1252") for e in exprs], cwd=work, env=env, capture_output=True)
+    p = subprocess.run([XREVAL] + list(options) + [e.encode("cp1252") for e in exprs], cwd=work, env=env,
+                       capture_output=True)
     check(p.returncode == 0, f"xreval failed: {p.stderr!r}")
     return p.stdout.decode("cp1252").split("\n")[:-1], p.stderr.decode("cp1252")
 
@@ -44,6 +45,13 @@ with tempfile.TemporaryDirectory() as work:
     check(os.path.exists(os.path.join(work, "APP_MSG01.NTX")), "index file")
     check(not os.path.exists(os.path.join(work, "MSG_TEMP.DBF")), "work table removed")
     check(err == "", f"no boxes with display OFF: {err!r}")
+    # The message shown in the option window, closed with Enter.
+    out, err = run(work, ["XR_WANCHO := 800", "XR_WALTO := 600", "XR_WCOL := 0", "XR_WFIL := 0",
+                          "XR_WLIENZO := 800", "NVAL := 7", "XR_MSG('APP', 12, 5)", "XR_MSG('APP', 99, 5)"],
+                   ["--window", "--trace", "--input", "key ENTER"])
+    check(out[-2:] == [".T.", "00000000-1"], f"shown message {out!r}")
+    check('"APP00012 INFORMACION' in err and "El valor es 7" in err, f"option window {err!r}")
+    check("MSG005: ERROR EN MENSAJE 00099" in err, "missing message logged")
     # A sequence error is reported with its line.
     with open(os.path.join(work, "APP_MSG02.HLP"), "w") as f:
         f.write(".NEW 1.0\n")
@@ -75,6 +83,12 @@ with tempfile.TemporaryDirectory() as work:
     check(out + out2 == ["0000000000", "0000000000", "00000000-1", ""], f"fonts {out + out2!r}")
     check(not os.path.exists(os.path.join(work, "data/fonts/xr/F.ttf")), "font removed")
     check("Cinco" in err and "0000000005" in err, f"information box {err!r}")
+
+    # Rich text and the clipboard: the memo position leaves the clipboard as it was.
+    out, err = run(work, ["COPYTOCLIPBOARD('antes')", "r := XR_TXT2RTF('Hola mundo')", "p := XR_RTF2MEMOPOS(r, 3)",
+                          "SUBSTR(r, p, 2)", "XR_RTF2TXT(XR_GETRTFCLIPBOARD())",
+                          "XR_RTF2TXT('{\\rtf1 {\\b Hola}}')"])
+    check(out[-3:] == ["la", "antes", "Hola"], f"rich text {out!r}")
 
 for f in failures:
     print("FAIL:", f)

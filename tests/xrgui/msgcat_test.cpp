@@ -3,6 +3,7 @@
 #include "gui_fixture.h"
 #include "platform/eval/eval.h"
 #include "platform/table.h"
+#include "platform/toolkit.h"
 
 namespace xr {
 namespace {
@@ -222,6 +223,78 @@ TEST_F(MsgCatalogue, MessageLookupFailures) {
   EXPECT_EQ(box_texts()[0],
             "MSG004: ERROR EN MENSAJE 00003 : ARCHIVO 'ZD_MSG01.NTX', CORRESPONDIENTE AL\r\nINDICE DE LA BASE DE "
             "MENSAJES NO EXISTE O NO FUE ENCONTRADA");
+}
+
+}  // namespace
+}  // namespace xr
+
+namespace xr {
+namespace {
+
+// From source file to shown message: the option window of the catalogue
+// message, driven by scripted input inside a main window.
+class MsgShown : public testing::GuiFolderTest {
+ protected:
+  void SetUp() override {
+    GuiFolderTest::SetUp();
+    toolkit::reset();
+    for (auto [n, v] : {std::pair{"XR_WANCHO", 800}, {"XR_WALTO", 600}, {"XR_WCOL", 0}, {"XR_WFIL", 0},
+                        {"XR_WLIENZO", 800}})
+      eval::variables().set(n, Value::number(v));
+  }
+  void TearDown() override {
+    toolkit::reset();
+    GuiFolderTest::TearDown();
+  }
+  Value in_main(const std::string& script, const std::function<Value()>& body) {
+    Value result;
+    EXPECT_EQ(toolkit::queue_input(script), "");
+    toolkit::define_window({.name = "Main", .kind = toolkit::WindowKind::Main, .width = 1024, .height = 768,
+                            .on_start = [&] {
+                              result = body();
+                              toolkit::clear_input();
+                              toolkit::release_window("Main");
+                            }});
+    toolkit::activate("Main");
+    return result;
+  }
+  const toolkit::Window* option() const {
+    for (auto it = boxes_.windows.rbegin(); it != boxes_.windows.rend(); ++it)
+      if (it->name().rfind("XR_OP", 0) == 0) return &*it;
+    return nullptr;
+  }
+};
+
+TEST_F(MsgShown, MessagesInTheOptionWindow) {
+  make_message_table("APP");
+  write("APP_MSG01.HLP", "-----\n" + block(12, "N", "El valor es @.NVAL.@") +
+                             block(13, "W", "Aviso @.NVAL.@ y @.NVAL.@", "N", "S"));
+  ASSERT_TRUE(XR_MSGUP("APP", "1", "0", Value("OFF")));
+  eval::variables().set("NVAL", Value(7));
+  // Information: closed with Enter.
+  EXPECT_EQ(in_main("key ENTER", [] { return XR_MSG(Value("APP"), Value(12), Value(5)); }), Value(true));
+  const toolkit::Window* w = option();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->find("LMsg")->caption, "\r\nEl valor es 7");
+  EXPECT_EQ(w->find("LTitulo")->caption.rfind("APP00012 INFORMACION", 0), 0u);
+  EXPECT_EQ(w->find("BContinuar")->caption, "Presione ENTER para Continuar");
+  EXPECT_NE(w->find("BAyuda"), nullptr);  // the help action of the catalogue
+  EXPECT_EQ(w->spec.back_color, (toolkit::Rgb{0, 128, 128}));
+  // A warning that does not wait: it closes itself, after the tone.
+  boxes_.windows.clear();
+  boxes_.events.clear();
+  EXPECT_EQ(in_main("tick", [] { return XR_MSG(Value("APP"), Value(13), Value(20)); }), Value(true));
+  w = option();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->find("LMsg")->caption, "\r\nAviso 7 y 7");
+  EXPECT_EQ(w->find("LTitulo")->caption.rfind("APP00013 CUIDADO...", 0), 0u);
+  EXPECT_NE(w->find("LWait"), nullptr);
+  EXPECT_EQ(w->spec.back_color, (toolkit::Rgb{228, 223, 3}));
+  EXPECT_NE(std::find(boxes_.events.begin(), boxes_.events.end(), "tone 500 Hz 3 ticks"), boxes_.events.end());
+  // A failure opens no window.
+  boxes_.windows.clear();
+  EXPECT_EQ(in_main("", [] { return XR_MSG(Value("APP"), Value(99), Value(1)); }), Value(-1));
+  EXPECT_EQ(option(), nullptr);
 }
 
 }  // namespace
