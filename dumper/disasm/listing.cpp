@@ -1,6 +1,7 @@
 #include "dumper/disasm/listing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -116,9 +117,50 @@ std::string base_name(const std::string& name) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-void print_hex(Output& o, std::uint64_t value, int digits) {
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) o.put("0123456789ABCDEF"[(value >> shift) & 0xF]);
-}
+// Two hexadecimal digits for every byte value.
+constexpr auto kHexPairs = [] {
+    std::array<char, 512> t{};
+    for (int b = 0; b < 256; ++b) {
+        t[2 * b] = "0123456789ABCDEF"[b >> 4];
+        t[2 * b + 1] = "0123456789ABCDEF"[b & 0xF];
+    }
+    return t;
+}();
+
+// The head of one listing line (address and code bytes), collected in one
+// buffer and handed to the output whole: a long run of prefix bytes goes out
+// in pieces.
+class LineHead {
+public:
+    explicit LineHead(Output& o) : o_(o) {}
+    // Room for n more characters.
+    void room(std::size_t n) {
+        if (end_ - p_ < static_cast<std::ptrdiff_t>(n)) flush();
+    }
+    void put(char c) { *p_++ = c; }
+    // An even number of digits.
+    void hex(std::uint64_t value, int digits) {
+        for (int shift = (digits - 2) * 4; shift >= 0; shift -= 8) byte(static_cast<std::uint8_t>(value >> shift));
+    }
+    void byte(std::uint8_t b) {
+        std::memcpy(p_, &kHexPairs[2 * std::size_t(b)], 2);
+        p_ += 2;
+    }
+    void blanks(std::size_t n) {
+        std::memset(p_, ' ', n);
+        p_ += n;
+    }
+    void flush() {
+        o_.write(std::string_view(text_, static_cast<std::size_t>(p_ - text_)));
+        p_ = text_;
+    }
+
+private:
+    Output& o_;
+    char text_[160];
+    char* p_ = text_;
+    char* const end_ = text_ + sizeof text_;
+};
 
 }  // namespace
 
@@ -367,19 +409,26 @@ void list_code_section(const DumpContext& ctx, const IsaListing& isa_row, std::u
         if (length == 0) length = 1;
         const std::size_t step = isa->fixed_step ? std::size_t(isa->fixed_step) : length;
 
-        o.write("  [");
-        print_hex(o, pc, isa->address_digits);
-        o.write("] ");
+        LineHead head(o);
+        // Two blanks, "[", at most 16 digits, "] ".
+        head.put(' ');
+        head.put(' ');
+        head.put('[');
+        head.hex(pc, isa->address_digits);
+        head.put(']');
+        head.put(' ');
         if (code_bytes) {
             int written = 0;
-            if (isa->word_msb_first) {
-                for (std::size_t i = step; i-- > 0; written += 2) print_hex(o, code.u8_or_zero(pos + i), 2);
-            } else {
-                for (std::size_t i = 0; i < length; ++i, written += 2) print_hex(o, code.u8_or_zero(pos + i), 2);
+            const std::size_t count = isa->word_msb_first ? step : length;
+            for (std::size_t k = 0; k < count; ++k, written += 2) {
+                head.room(2);
+                head.byte(code.u8_or_zero(pos + (isa->word_msb_first ? step - 1 - k : k)));
             }
-            for (; written < isa->code_bytes_width; ++written) o.put(' ');
-            o.put(' ');
+            const std::size_t pad = std::size_t(std::max(isa->code_bytes_width - written, 0)) + 1;
+            head.room(pad);
+            head.blanks(pad);
         }
+        head.flush();
         o.write(text);
         o.put('\n');
         pos += step;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace binspy::disasm {
@@ -25,7 +26,11 @@ public:
         }
     }
     void str(std::string_view s) {
-        for (char c : s) put(c);
+        if (len_ + 1 >= cap_) return;
+        const std::size_t n = s.size() < cap_ - 1 - len_ ? s.size() : cap_ - 1 - len_;
+        std::memcpy(buf_ + len_, s.data(), n);
+        len_ += n;
+        buf_[len_] = 0;
     }
     // Upper-case hexadecimal, zero-padded to at least width digits.
     void hex(std::uint64_t v, int width = 1) {
@@ -58,7 +63,11 @@ public:
         }
     }
     void pad_to(std::size_t width) {
-        while (len_ < width && len_ + 1 < cap_) put(' ');
+        if (len_ >= width || len_ + 1 >= cap_) return;
+        const std::size_t n = width - len_ < cap_ - 1 - len_ ? width - len_ : cap_ - 1 - len_;
+        std::memset(buf_ + len_, ' ', n);
+        len_ += n;
+        buf_[len_] = 0;
     }
 
 private:
