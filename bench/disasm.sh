@@ -15,18 +15,20 @@ binspy="$(realpath "${1:-$root/build/dumper/BINSPY}")"
 functions="${2:-20000}"
 work="${BENCH_WORK:-$root/build/bench-disasm}"
 mkdir -p "$work"
+. "$root/bench/disasm_parts.sh"
 # One row per instruction set: build the image once, then time the three.
 # row NAME CLANG_TARGET LINK_MACHINE MINGW_OBJDUMP
 row() {
     local name="$1" target="$2" machine="$3" mingw="$4"
     local image="$work/big$functions-$name.dll"
     if [ ! -f "$image" ]; then
-        python3 "$root/bench/disasm_gen.py" "$functions" > "$work/big.c"
-        clang-14 --target="$target" -O2 -w -fno-asynchronous-unwind-tables -fno-stack-protector \
-            -c "$work/big.c" -o "$work/big-$name.obj"
+        local objects
+        objects=$(disasm_parts "$name" --target="$target" -O2 -w -fno-asynchronous-unwind-tables \
+            -fno-stack-protector)
         # lld-link reads a leading '/' as a switch, so it gets names relative to the work folder.
+        # shellcheck disable=SC2086
         (cd "$work" && lld-link /nologo /brepro /dll /noentry /nodefaultlib /machine:"$machine" \
-            "big-$name.obj" /out:"big$functions-$name.dll")
+            $(realpath --relative-to="$work" $objects) /out:"big$functions-$name.dll")
     fi
     local text_size
     text_size=$(llvm-readobj-14 --sections "$image" | awk '/Name: .text/{t=1} t&&/RawDataSize/{print $2; exit}')

@@ -2,7 +2,8 @@
 # ARM disassembly speed: BINSPY /DISASM against llvm-objdump-14 -d on the same
 # PE32 image of machine 0x01C0, output to /dev/null. The code is generated C
 # compiled by clang-14 -O2 for ARM state (armv6), its .text bytes wrapped in
-# a hand-made image (lld-link writes no images of this machine). llvm-objdump
+# a hand-made image (lld-link writes no images of this machine); -fdeclspec
+# lets the ELF target read the generated exports. llvm-objdump
 # reads the image when told the triple. The image is kept in the work folder.
 #
 # usage: bench/disasm_arm.sh [BINSPY] [functions]
@@ -17,10 +18,16 @@ work="${BENCH_WORK:-$root/build/bench-disasm}"
 mkdir -p "$work"
 image="$work/arm$functions.dll"
 
+. "$root/bench/disasm_parts.sh"
 if [ ! -f "$image" ]; then
-    python3 "$root/bench/disasm_gen.py" "$functions" > "$work/arm.c"
-    clang-14 --target=armv6-none-eabi -marm -mfpu=vfpv2 -mfloat-abi=hard -O2 -w -fno-unwind-tables -c "$work/arm.c" -o "$work/arm.o"
-    llvm-objcopy-14 -O binary --only-section=.text "$work/arm.o" "$work/arm.text"
+    objects=$(disasm_parts arm --target=armv6-none-eabi -marm -mfpu=vfpv2 -mfloat-abi=hard -O2 -w -fdeclspec \
+        -fno-unwind-tables)
+    # The parts' code one after another (their calls stay unrelocated).
+    : > "$work/arm.text"
+    for o in $objects; do
+        llvm-objcopy-14 -O binary --only-section=.text "$o" "$o.text"
+        cat "$o.text" >> "$work/arm.text"
+    done
     python3 - "$root/tests/fixtures/gen" "$work/arm.text" "$image" <<'PY'
 import struct, sys
 sys.path.insert(0, sys.argv[1])

@@ -4,6 +4,9 @@ arithmetic, loops, branches, switches, pointer walks, calls) whose i386 code
 the disassembly benchmark lists. Deterministic for a given count.
 
 usage: disasm_gen.py FUNCTIONS > big.c
+       disasm_gen.py FUNCTIONS PARTS FOLDER   (FOLDER/part0.c ... one file per
+       part, the same functions in the same order, so that the parts compile
+       side by side; a call into another part is declared where it is made)
 """
 import random
 import sys
@@ -82,12 +85,32 @@ def function(i, count):
     return "\n".join(lines)
 
 
+HEADER = "struct node { struct node *next; int v[4]; int flags; };"
+
+
 def main():
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 20000
-    print("struct node { struct node *next; int v[4]; int flags; };")
-    print("int _fltused;")
-    for i in range(count):
-        print(function(i, count))
+    if len(sys.argv) < 4:
+        print(HEADER)
+        print("int _fltused;")
+        for i in range(count):
+            print(function(i, count))
+        return
+    parts, folder = int(sys.argv[2]), sys.argv[3]
+    per_part = (count + parts - 1) // parts
+    for k in range(parts):
+        first, last = k * per_part, min(count, (k + 1) * per_part)
+        with open(f"{folder}/part{k}.c", "w") as f:
+            f.write(HEADER + "\n")
+            if k == 0:
+                f.write("int _fltused;\n")
+            for i in range(first, last):
+                text = function(i, count)
+                # Calls reach back at most 50 functions, some into the part before.
+                for j in range(max(0, i - 50), first):
+                    if f"g{j}(" in text:
+                        f.write(f"int g{j}(int x, int y);\n")
+                f.write(text + "\n")
 
 
 if __name__ == "__main__":
