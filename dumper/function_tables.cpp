@@ -178,9 +178,9 @@ void dump_x64_unwind_info(const DumpContext& ctx, std::uint64_t data, std::uint3
     o.print("\nEXCEPTION INFO\n");
     for (std::uint32_t p = 0; p < size;) {
         // Labels ascend with p: a cursor walks them.
-        while (label_cursor < labels.size() && labels[label_cursor].value + ctx.image_base < address + p)
+        while (label_cursor < labels.size() && symbol_address(ctx, section_number, labels[label_cursor].value) < address + p)
             ++label_cursor;
-        if (label_cursor < labels.size() && labels[label_cursor].value + ctx.image_base == address + p)
+        if (label_cursor < labels.size() && symbol_address(ctx, section_number, labels[label_cursor].value) == address + p)
             o.print("\n%s:\n", symbol_name(ctx, ctx.symbol(labels[label_cursor].symbol_index)).c_str());
 
         if (size - p < 4) {
