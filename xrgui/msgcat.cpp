@@ -476,6 +476,8 @@ bool XRMSGPREPARE(const Value& id_arg, const Value& number, const Value& positio
   return finish(true);
 }
 
+void XR_MSGHELP(const Value&, const Value&) {}
+
 Value XR_MSG(const Value& id, const Value& number, const Value& position, const Value&) {
   MsgWindow w;
   if (!XRMSGPREPARE(id, number, position, w)) return Value(-1);

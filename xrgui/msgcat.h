@@ -40,6 +40,10 @@ bool XRMSGPREPARE(const Value& id, const Value& number, const Value& position, M
 // Shows message `number` of the catalogue `id` at grid row `position`:
 // true after it was shown, -1 after an error was logged. Mode is not used.
 Value XR_MSG(const Value& id, const Value& number, const Value& position, const Value& mode = {});
+// The help action of a shown message. It names no catalogue, so there is no
+// documentation it could open: F1 (or the help button) leaves the message
+// on screen and changes nothing, instead of failing as an unknown call.
+void XR_MSGHELP(const Value& number, const Value& position);
 
 // The placeholder filling of a message text ("@.NAME.@" from the named
 // variables); false with the log line written when a name is reserved or a

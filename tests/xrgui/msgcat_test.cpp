@@ -272,7 +272,8 @@ TEST_F(MsgShown, MessagesInTheOptionWindow) {
   ASSERT_TRUE(XR_MSGUP("APP", "1", "0", Value("OFF")));
   eval::variables().set("NVAL", Value(7));
   // Information: closed with Enter.
-  EXPECT_EQ(in_main("key ENTER", [] { return XR_MSG(Value("APP"), Value(12), Value(5)); }), Value(true));
+  // F1 runs the catalogue's help action, which leaves the message in place.
+  EXPECT_EQ(in_main("key F1; key ENTER", [] { return XR_MSG(Value("APP"), Value(12), Value(5)); }), Value(true));
   const toolkit::Window* w = option();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->find("LMsg")->caption, "\r\nEl valor es 7");
