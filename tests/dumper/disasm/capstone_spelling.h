@@ -1,5 +1,6 @@
 // The shared half of the x86 and x64 differentials against capstone: the
-// ModRM forms they generate, and one spelling for both sides' text (blanks
+// sweep of prefixes x opcodes x ModRM forms x reg fields x fillers they both
+// generate, and one spelling for both sides' text (blanks
 // and "<size> ptr " dropped, every number as "#" and its value in
 // hexadecimal, displacements as "+" and the value modulo 2^32, a leading "+"
 // in brackets and on an immediate folded in).
@@ -7,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,81 @@ struct Form {
     std::vector<std::uint8_t> tail;
 };
 
+// Prefixes, REX and escape bytes before the opcode; two_byte: an escaped table.
+struct Variant {
+    const char* name;
+    std::vector<std::uint8_t> lead;
+    bool two_byte;
+};
+
+// Immediates and whatever follows the instruction: small positive values,
+// and negative ones for the text tests.
+inline const std::vector<std::uint8_t> kPositiveFiller = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66,
+                                                          0x77, 0x12, 0x34, 0x56, 0x78, 0x12};
+inline const std::vector<std::uint8_t> kNegativeFiller = {0x80, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF,
+                                                          0xFF, 0x9F, 0x34, 0x56, 0x78, 0x12};
+
+// Calls visit(variant, opcode, form, reg, bytes) for every variant x opcode x
+// form x reg x filler; the visitor skips what it does not compare.
+template <class Visit>
+void for_each_encoding(const std::vector<Variant>& variants, const std::vector<Form>& forms,
+                       const std::vector<std::vector<std::uint8_t>>& fillers, Visit&& visit) {
+    std::vector<std::uint8_t> b;
+    for (const Variant& v : variants)
+        for (int op = 0; op < 256; ++op)
+            for (const Form& f : forms)
+                for (unsigned reg = 0; reg < 8; ++reg)
+                    for (const auto& filler : fillers) {
+                        b = v.lead;
+                        b.push_back(std::uint8_t(op));
+                        b.push_back(std::uint8_t(f.mod << 6 | reg << 3 | f.rm));
+                        b.insert(b.end(), f.tail.begin(), f.tail.end());
+                        b.insert(b.end(), filler.begin(), filler.end());
+                        visit(v, op, f, reg, b);
+                    }
+}
+
+// True the first time the decoded bytes (the first `length` of b) are seen:
+// many forms and fillers decode to one instruction.
+inline bool first_time(std::set<std::vector<std::uint8_t>>& seen, const std::vector<std::uint8_t>& b,
+                       std::size_t length) {
+    return seen.insert(std::vector<std::uint8_t>(b.begin(), b.begin() + length)).second;
+}
+
 struct Spelled {
     std::string mnemonic;
     std::vector<std::string> operands;
 };
+
+// Two spelled operands agree character by character, except that numbers
+// ("#" and hex digits) agree when same_number says so.
+template <class SameNumber>
+bool same_operand(const std::string& a, const std::string& b, SameNumber same_number) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] == '#' && b[j] == '#') {
+            std::size_t ie = i + 1, je = j + 1;
+            while (ie < a.size() && std::isxdigit(static_cast<unsigned char>(a[ie]))) ++ie;
+            while (je < b.size() && std::isxdigit(static_cast<unsigned char>(b[je]))) ++je;
+            if (!same_number(std::stoull(a.substr(i + 1, ie - i - 1), nullptr, 16),
+                             std::stoull(b.substr(j + 1, je - j - 1), nullptr, 16)))
+                return false;
+            i = ie;
+            j = je;
+        } else if (a[i++] != b[j++]) {
+            return false;
+        }
+    }
+    return i == a.size() && j == b.size();
+}
+
+template <class SameNumber>
+bool same_text(const Spelled& mine, const Spelled& theirs, SameNumber same_number) {
+    if (mine.mnemonic != theirs.mnemonic || mine.operands.size() != theirs.operands.size()) return false;
+    for (std::size_t i = 0; i < mine.operands.size(); ++i)
+        if (!same_operand(mine.operands[i], theirs.operands[i], same_number)) return false;
+    return true;
+}
 
 inline bool is_hex_upper(char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'); }
 inline bool is_word_char(char c) {

@@ -44,11 +44,6 @@ const std::vector<Form> kForms = {
     {2, 4, {0xC5, 0x00, 0x01, 0x00, 0x00}},
 };
 
-struct Variant {
-    const char* name;
-    std::vector<std::uint8_t> lead;  // prefixes, REX and escape bytes before the opcode
-    bool two_byte;
-};
 const std::vector<Variant> kVariants = {
     {"one-byte", {}, false},          {"REX.W one-byte", {0x48}, false}, {"REX.RB one-byte", {0x45}, false},
     {"REX.X one-byte", {0x42}, false}, {"REX one-byte", {0x40}, false},  {"0F", {0x0F}, true},
@@ -57,7 +52,6 @@ const std::vector<Variant> kVariants = {
     {"F3 0F", {0xF3, 0x0F}, true},     {"F3 REX.R 0F", {0xF3, 0x44, 0x0F}, true},
 };
 
-constexpr std::uint8_t kFiller[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x12, 0x34, 0x56, 0x78, 0x12};
 constexpr std::uint64_t kPc = 0x140001000;
 
 bool skipped_opcode(const Variant& v, int op, const Form& f, unsigned reg) {
@@ -76,38 +70,28 @@ TEST(X64CapstoneDiff, LengthsAgree) {
     cs_insn* insn = nullptr;
     std::size_t compared = 0, mismatches = 0;
     std::set<std::vector<std::uint8_t>> seen;
-    for (const Variant& v : kVariants) {
-        for (int op = 0; op < 256; ++op) {
-            for (const Form& f : kForms) {
-                for (unsigned reg = 0; reg < 8; ++reg) {
-                    if (skipped_opcode(v, op, f, reg)) continue;
-                    std::vector<std::uint8_t> b = v.lead;
-                    b.push_back(std::uint8_t(op));
-                    b.push_back(std::uint8_t(f.mod << 6 | reg << 3 | f.rm));
-                    b.insert(b.end(), f.tail.begin(), f.tail.end());
-                    b.insert(b.end(), std::begin(kFiller), std::end(kFiller));
-                    char text[1024];
-                    const std::size_t ours = x64_decode_one(kPc, ByteView(b.data(), b.size()), 0, text, sizeof text);
-                    if (!seen.insert(std::vector<std::uint8_t>(b.begin(), b.begin() + ours)).second) continue;
-                    const std::string t(text);
-                    const std::string mnemonic = t.substr(0, t.find(' '));
-                    // Outside the decoder's coverage or spelled as prefix words.
-                    if (mnemonic == "(bad)" || mnemonic == "fwait" || mnemonic == "repz" || mnemonic == "repnz" ||
-                        mnemonic == "lock")
-                        continue;
-                    const std::size_t n = cs_disasm(handle, b.data(), b.size(), kPc, 1, &insn);
-                    if (n == 0) continue;
-                    const std::size_t theirs = insn[0].size;
-                    const std::string their_text = std::string(insn[0].mnemonic) + " " + insn[0].op_str;
-                    cs_free(insn, n);
-                    ++compared;
-                    if (ours != theirs && ++mismatches <= 40)
-                        ADD_FAILURE() << v.name << ": " << hex(b, std::max(ours, theirs)) << " ours " << ours << " ("
-                                      << t << ") capstone " << theirs << " (" << their_text << ")";
-                }
-            }
-        }
-    }
+    for_each_encoding(kVariants, kForms, {kPositiveFiller}, [&](const Variant& v, int op, const Form& f, unsigned reg,
+                                                                 const std::vector<std::uint8_t>& b) {
+        if (skipped_opcode(v, op, f, reg)) return;
+        char text[1024];
+        const std::size_t ours = x64_decode_one(kPc, ByteView(b.data(), b.size()), 0, text, sizeof text);
+        if (!first_time(seen, b, ours)) return;
+        const std::string t(text);
+        const std::string mnemonic = t.substr(0, t.find(' '));
+        // Outside the decoder's coverage or spelled as prefix words.
+        if (mnemonic == "(bad)" || mnemonic == "fwait" || mnemonic == "repz" || mnemonic == "repnz" ||
+            mnemonic == "lock")
+            return;
+        const std::size_t n = cs_disasm(handle, b.data(), b.size(), kPc, 1, &insn);
+        if (n == 0) return;
+        const std::size_t theirs = insn[0].size;
+        const std::string their_text = std::string(insn[0].mnemonic) + " " + insn[0].op_str;
+        cs_free(insn, n);
+        ++compared;
+        if (ours != theirs && ++mismatches <= 40)
+            ADD_FAILURE() << v.name << ": " << hex(b, std::max(ours, theirs)) << " ours " << ours << " (" << t
+                          << ") capstone " << theirs << " (" << their_text << ")";
+    });
     cs_close(&handle);
     std::printf("compared %zu instructions; %zu length mismatches\n", compared, mismatches);
     EXPECT_EQ(mismatches, 0u);
@@ -164,25 +148,6 @@ bool same_number(std::uint64_t a, std::uint64_t b) {
         if ((a & m) == (b & m) && narrow_or_extended(a) && narrow_or_extended(b)) return true;
     }
     return false;
-}
-
-bool same_operand(const std::string& a, const std::string& b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i] == '#' && b[j] == '#') {
-            std::size_t ie = i + 1, je = j + 1;
-            while (ie < a.size() && std::isxdigit(static_cast<unsigned char>(a[ie]))) ++ie;
-            while (je < b.size() && std::isxdigit(static_cast<unsigned char>(b[je]))) ++je;
-            if (!same_number(std::stoull(a.substr(i + 1, ie - i - 1), nullptr, 16),
-                             std::stoull(b.substr(j + 1, je - j - 1), nullptr, 16)))
-                return false;
-            i = ie;
-            j = je;
-        } else if (a[i++] != b[j++]) {
-            return false;
-        }
-    }
-    return i == a.size() && j == b.size();
 }
 
 // Rows spelled otherwise by design: (table, opcode, reg or -1, why).
@@ -245,51 +210,31 @@ TEST(X64CapstoneDiff, OperandTextAgrees) {
     ASSERT_EQ(cs_open(CS_ARCH_X86, CS_MODE_64, &handle), CS_ERR_OK);
     cs_option(handle, CS_OPT_UNSIGNED, CS_OPT_ON);
     cs_insn* insn = nullptr;
-    const std::vector<std::uint8_t> fillers[] = {
-        {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x12, 0x34, 0x56, 0x78, 0x12},
-        {0x80, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0x9F, 0x34, 0x56, 0x78, 0x12},
-    };
     std::size_t compared = 0, mismatches = 0;
     std::set<std::vector<std::uint8_t>> seen;
     std::set<std::string> reported;  // one report per variant and opcode
-    for (const Variant& v : kVariants) {
-        for (int op = 0; op < 256; ++op) {
-            for (const Form& f : kForms) {
-                for (unsigned reg = 0; reg < 8; ++reg) {
-                    if (skipped_opcode(v, op, f, reg) || deliberate(v.name, v.two_byte, op, int(reg))) continue;
-                    for (const auto& filler : fillers) {
-                        std::vector<std::uint8_t> b = v.lead;
-                        b.push_back(std::uint8_t(op));
-                        b.push_back(std::uint8_t(f.mod << 6 | reg << 3 | f.rm));
-                        b.insert(b.end(), f.tail.begin(), f.tail.end());
-                        b.insert(b.end(), filler.begin(), filler.end());
-                        char text[1024];
-                        const std::size_t ours =
-                            x64_decode_one(kPc, ByteView(b.data(), b.size()), 0, text, sizeof text);
-                        if (!seen.insert(std::vector<std::uint8_t>(b.begin(), b.begin() + ours)).second) continue;
-                        const std::string t(text);
-                        const std::string mnemonic = t.substr(0, t.find(' '));
-                        if (mnemonic == "(bad)" || mnemonic == "fwait") continue;
-                        const std::size_t n = cs_disasm(handle, b.data(), b.size(), kPc, 1, &insn);
-                        if (n == 0) continue;
-                        const bool same_length = insn[0].size == ours;
-                        const Spelled theirs = spell_capstone(insn[0].mnemonic, insn[0].op_str, kPc + ours);
-                        const std::string their_text = std::string(insn[0].mnemonic) + " " + insn[0].op_str;
-                        cs_free(insn, n);
-                        if (!same_length) continue;  // lengths are the other test's business
-                        const Spelled mine = spell_ours(t, kMask, true);
-                        ++compared;
-                        bool same = mine.mnemonic == theirs.mnemonic && mine.operands.size() == theirs.operands.size();
-                        for (std::size_t i = 0; same && i < mine.operands.size(); ++i)
-                            same = same_operand(mine.operands[i], theirs.operands[i]);
-                        if (!same && ++mismatches && reported.insert(std::string(v.name) + char(op)).second)
-                            ADD_FAILURE() << v.name << ": " << hex(b, ours) << " ours \"" << t << "\" capstone \""
-                                          << their_text << "\"";
-                    }
-                }
-            }
-        }
-    }
+    for_each_encoding(kVariants, kForms, {kPositiveFiller, kNegativeFiller},
+                      [&](const Variant& v, int op, const Form& f, unsigned reg, const std::vector<std::uint8_t>& b) {
+        if (skipped_opcode(v, op, f, reg) || deliberate(v.name, v.two_byte, op, int(reg))) return;
+        char text[1024];
+        const std::size_t ours = x64_decode_one(kPc, ByteView(b.data(), b.size()), 0, text, sizeof text);
+        if (!first_time(seen, b, ours)) return;
+        const std::string t(text);
+        const std::string mnemonic = t.substr(0, t.find(' '));
+        if (mnemonic == "(bad)" || mnemonic == "fwait") return;
+        const std::size_t n = cs_disasm(handle, b.data(), b.size(), kPc, 1, &insn);
+        if (n == 0) return;
+        const bool same_length = insn[0].size == ours;
+        const Spelled theirs = spell_capstone(insn[0].mnemonic, insn[0].op_str, kPc + ours);
+        const std::string their_text = std::string(insn[0].mnemonic) + " " + insn[0].op_str;
+        cs_free(insn, n);
+        if (!same_length) return;  // lengths are the other test's business
+        ++compared;
+        if (!same_text(spell_ours(t, kMask, true), theirs, same_number) && ++mismatches &&
+            reported.insert(std::string(v.name) + char(op)).second)
+            ADD_FAILURE() << v.name << ": " << hex(b, ours) << " ours \"" << t << "\" capstone \"" << their_text
+                          << "\"";
+    });
     cs_close(&handle);
     std::printf("compared the text of %zu instructions; %zu mismatches\n", compared, mismatches);
     EXPECT_EQ(mismatches, 0u);

@@ -43,9 +43,6 @@ const std::vector<Form> kForms = {
     {2, 4, {0xC5, 0x00, 0x01, 0x00, 0x00}},  // SIB base ebp, index eax*8, disp32
 };
 
-// Filler after the instruction: immediates and whatever follows.
-constexpr std::uint8_t kFiller[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x12, 0x34, 0x56, 0x78, 0x12};
-
 // Mnemonics both disassemblers spell alike.
 const std::set<std::string> kSameSpelling = {
     "add", "or", "adc", "sbb", "and", "sub", "xor", "cmp", "inc", "dec", "push", "pop", "mov", "lea",
@@ -59,76 +56,57 @@ const std::set<std::string> kSameSpelling = {
 
 bool is_prefix(std::uint8_t b) { return binspy::testing::is_x86_prefix(b); }
 
-struct Variant {
-    const char* name;
-    std::vector<std::uint8_t> lead;  // prefixes and escape bytes before the opcode
-    bool two_byte;
+const std::vector<Variant> kVariants = {
+    {"one-byte", {}, false},     {"66 one-byte", {0x66}, false}, {"0F", {0x0F}, true},
+    {"66 0F", {0x66, 0x0F}, true}, {"F2 0F", {0xF2, 0x0F}, true}, {"F3 0F", {0xF3, 0x0F}, true},
 };
+constexpr std::uint32_t kPc = 0x401000;
 
 TEST(X86CapstoneDiff, LengthsAgree) {
     csh handle;
     ASSERT_EQ(cs_open(CS_ARCH_X86, CS_MODE_32, &handle), CS_ERR_OK);
     cs_insn* insn = nullptr;
-
-    const Variant variants[] = {
-        {"one-byte", {}, false},     {"66 one-byte", {0x66}, false}, {"0F", {0x0F}, true},
-        {"66 0F", {0x66, 0x0F}, true}, {"F2 0F", {0xF2, 0x0F}, true}, {"F3 0F", {0xF3, 0x0F}, true},
-    };
     std::size_t compared = 0, mnemonic_checked = 0, mismatches = 0, mnemonic_mismatches = 0;
     std::set<std::vector<std::uint8_t>> seen;
-    for (const Variant& v : variants) {
-        for (int op = 0; op < 256; ++op) {
-            if (!v.two_byte && (op == 0x0F || is_prefix(std::uint8_t(op)))) continue;
-            // Far pointers take the width of their offset from the address
-            // size in this decoder, from the operand size in capstone.
-            if (!v.two_byte && !v.lead.empty() && (op == 0x9A || op == 0xEA)) continue;
-            for (const Form& f : kForms) {
-                // C4 and C5 in register form are VEX prefixes to capstone;
-                // VEX is outside this decoder's coverage.
-                if (!v.two_byte && (op == 0xC4 || op == 0xC5) && f.mod == 3) continue;
-                for (unsigned reg = 0; reg < 8; ++reg) {
-                    std::vector<std::uint8_t> b = v.lead;
-                    b.push_back(std::uint8_t(op));
-                    b.push_back(std::uint8_t(f.mod << 6 | reg << 3 | f.rm));
-                    b.insert(b.end(), f.tail.begin(), f.tail.end());
-                    b.insert(b.end(), std::begin(kFiller), std::end(kFiller));
+    for_each_encoding(kVariants, kForms, {kPositiveFiller}, [&](const Variant& v, int op, const Form& f, unsigned,
+                                                                 const std::vector<std::uint8_t>& b) {
+        if (!v.two_byte && (op == 0x0F || is_prefix(std::uint8_t(op)))) return;
+        // Far pointers take the width of their offset from the address
+        // size in this decoder, from the operand size in capstone.
+        if (!v.two_byte && !v.lead.empty() && (op == 0x9A || op == 0xEA)) return;
+        // C4 and C5 in register form are VEX prefixes to capstone; VEX is
+        // outside this decoder's coverage.
+        if (!v.two_byte && (op == 0xC4 || op == 0xC5) && f.mod == 3) return;
+        char text[1024];
+        const std::size_t ours = x86_decode_one(kPc, ByteView(b.data(), b.size()), 0, text, sizeof text);
+        if (!first_time(seen, b, ours)) return;
+        const std::string t(text);
+        // Outside the decoder's coverage: prefixes that the other side reads
+        // as something else, "(bad)" and the placeholder rows.
+        const std::string mnemonic = t.substr(0, t.find(' '));
+        if (mnemonic == "repz" || mnemonic == "repnz" || mnemonic == "lock") return;
+        if (mnemonic == "(bad)" || mnemonic.rfind("MMXU", 0) == 0 || mnemonic == "fwait") return;
 
-                    char text[1024];
-                    const ByteView view(b.data(), b.size());
-                    const std::size_t ours = x86_decode_one(0x401000, view, 0, text, sizeof text);
-                    if (!seen.insert(std::vector<std::uint8_t>(b.begin(), b.begin() + ours)).second) continue;
-                    std::string t(text);
-                    // Outside the decoder's coverage: prefixes that the
-                    // other side reads as something else, "(bad)" and the
-                    // placeholder rows.
-                    std::string mnemonic = t.substr(0, t.find(' '));
-                    if (mnemonic == "repz" || mnemonic == "repnz" || mnemonic == "lock") continue;
-                    if (mnemonic == "(bad)" || mnemonic.rfind("MMXU", 0) == 0 || mnemonic == "fwait") continue;
-
-                    const std::size_t n = cs_disasm(handle, b.data(), b.size(), 0x401000, 1, &insn);
-                    if (n == 0) continue;  // the other side has no instruction here
-                    const std::size_t theirs = insn[0].size;
-                    const std::string their_mnemonic = insn[0].mnemonic;
-                    cs_free(insn, n);
-                    ++compared;
-                    if (ours != theirs) {
-                        if (++mismatches <= 40)
-                            ADD_FAILURE() << v.name << ": " << hex(b, std::max(ours, theirs)) << " ours " << ours
-                                          << " (" << t << ") capstone " << theirs << " (" << their_mnemonic << ")";
-                    } else if (v.lead.size() == (v.two_byte ? 1u : 0u) && kSameSpelling.count(mnemonic)) {
-                        // Only unprefixed encodings: later extensions gave some
-                        // prefixed rows that repeat the plain table new names
-                        // (F3 0F BC tzcnt, 66 0F AE /7 clflushopt).
-                        ++mnemonic_checked;
-                        // capstone spells far transfers with an "l" in front.
-                        if (mnemonic != their_mnemonic && "l" + mnemonic != their_mnemonic &&
-                            ++mnemonic_mismatches <= 20)
-                            ADD_FAILURE() << hex(b, ours) << " mnemonic " << mnemonic << " vs " << their_mnemonic;
-                    }
-                }
-            }
+        const std::size_t n = cs_disasm(handle, b.data(), b.size(), kPc, 1, &insn);
+        if (n == 0) return;  // the other side has no instruction here
+        const std::size_t theirs = insn[0].size;
+        const std::string their_mnemonic = insn[0].mnemonic;
+        cs_free(insn, n);
+        ++compared;
+        if (ours != theirs) {
+            if (++mismatches <= 40)
+                ADD_FAILURE() << v.name << ": " << hex(b, std::max(ours, theirs)) << " ours " << ours << " (" << t
+                              << ") capstone " << theirs << " (" << their_mnemonic << ")";
+        } else if (v.lead.size() == (v.two_byte ? 1u : 0u) && kSameSpelling.count(mnemonic)) {
+            // Only unprefixed encodings: later extensions gave some prefixed
+            // rows that repeat the plain table new names (F3 0F BC tzcnt,
+            // 66 0F AE /7 clflushopt).
+            ++mnemonic_checked;
+            // capstone spells far transfers with an "l" in front.
+            if (mnemonic != their_mnemonic && "l" + mnemonic != their_mnemonic && ++mnemonic_mismatches <= 20)
+                ADD_FAILURE() << hex(b, ours) << " mnemonic " << mnemonic << " vs " << their_mnemonic;
         }
-    }
+    });
     cs_close(&handle);
     std::printf("compared %zu instructions, %zu mnemonics; %zu length mismatches\n", compared, mnemonic_checked,
                 mismatches);
@@ -180,25 +158,6 @@ bool same_number(std::uint32_t a, std::uint32_t b) {
         if ((a & m) == (b & m) && plain_or_extended(a) && plain_or_extended(b)) return true;
     }
     return false;
-}
-
-bool same_operand(const std::string& a, const std::string& b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i] == '#' && b[j] == '#') {
-            std::size_t ie = i + 1, je = j + 1;
-            while (ie < a.size() && std::isxdigit(static_cast<unsigned char>(a[ie]))) ++ie;
-            while (je < b.size() && std::isxdigit(static_cast<unsigned char>(b[je]))) ++je;
-            if (!same_number(std::uint32_t(std::stoul(a.substr(i + 1, ie - i - 1), nullptr, 16)),
-                             std::uint32_t(std::stoul(b.substr(j + 1, je - j - 1), nullptr, 16))))
-                return false;
-            i = ie;
-            j = je;
-        } else if (a[i++] != b[j++]) {
-            return false;
-        }
-    }
-    return i == a.size() && j == b.size();
 }
 
 // Rows whose text this decoder spells otherwise by design, keyed by variant
@@ -283,60 +242,35 @@ TEST(X86CapstoneDiff, OperandTextAgrees) {
     ASSERT_EQ(cs_open(CS_ARCH_X86, CS_MODE_32, &handle), CS_ERR_OK);
     cs_option(handle, CS_OPT_UNSIGNED, CS_OPT_ON);
     cs_insn* insn = nullptr;
-
-    const Variant variants[] = {
-        {"one-byte", {}, false},     {"66 one-byte", {0x66}, false}, {"0F", {0x0F}, true},
-        {"66 0F", {0x66, 0x0F}, true}, {"F2 0F", {0xF2, 0x0F}, true}, {"F3 0F", {0xF3, 0x0F}, true},
-    };
-    // Two fillers: small positive and negative immediates and displacements.
-    const std::vector<std::uint8_t> fillers[] = {
-        {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x12, 0x34, 0x56, 0x78, 0x12},
-        {0x80, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0x9F, 0x34, 0x56, 0x78, 0x12},
-    };
-    constexpr std::uint32_t kPc = 0x1000;
+    constexpr std::uint32_t kTextPc = 0x1000;
     std::size_t compared = 0, mismatches = 0;
     std::set<std::vector<std::uint8_t>> seen;
-    for (const Variant& v : variants) {
-        for (int op = 0; op < 256; ++op) {
-            if (!v.two_byte && (op == 0x0F || is_prefix(std::uint8_t(op)))) continue;
-            for (const Form& f : text_forms()) {
-                if (!v.two_byte && (op == 0xC4 || op == 0xC5) && f.mod == 3) continue;
-                for (unsigned reg = 0; reg < 8; ++reg) {
-                    if (deliberate(v.name, op, int(reg), f.mod == 3)) continue;
-                    for (const auto& filler : fillers) {
-                        std::vector<std::uint8_t> b = v.lead;
-                        b.push_back(std::uint8_t(op));
-                        b.push_back(std::uint8_t(f.mod << 6 | reg << 3 | f.rm));
-                        b.insert(b.end(), f.tail.begin(), f.tail.end());
-                        b.insert(b.end(), filler.begin(), filler.end());
+    for_each_encoding(kVariants, text_forms(), {kPositiveFiller, kNegativeFiller},
+                      [&](const Variant& v, int op, const Form& f, unsigned reg, const std::vector<std::uint8_t>& b) {
+        if (!v.two_byte && (op == 0x0F || is_prefix(std::uint8_t(op)))) return;
+        if (!v.two_byte && (op == 0xC4 || op == 0xC5) && f.mod == 3) return;
+        if (deliberate(v.name, op, int(reg), f.mod == 3)) return;
+        char text[1024];
+        const std::size_t ours = x86_decode_one(kTextPc, ByteView(b.data(), b.size()), 0, text, sizeof text);
+        if (!first_time(seen, b, ours)) return;
+        const std::string t(text);
+        if (t.rfind("(bad)", 0) == 0 || t.rfind("MMXU", 0) == 0) return;
 
-                        char text[1024];
-                        const ByteView view(b.data(), b.size());
-                        const std::size_t ours = x86_decode_one(kPc, view, 0, text, sizeof text);
-                        if (!seen.insert(std::vector<std::uint8_t>(b.begin(), b.begin() + ours)).second) continue;
-                        const std::string t(text);
-                        if (t.rfind("(bad)", 0) == 0 || t.rfind("MMXU", 0) == 0) continue;
-
-                        const std::size_t n = cs_disasm(handle, b.data(), b.size(), kPc, 1, &insn);
-                        if (n == 0) continue;
-                        const Spelled theirs = spell_capstone(insn[0].mnemonic, insn[0].op_str);
-                        const std::string their_text = std::string(insn[0].mnemonic) + " " + insn[0].op_str;
-                        const bool same_length = insn[0].size == ours;
-                        cs_free(insn, n);
-                        if (!same_length) continue;  // lengths are the other test's business
-                        const Spelled mine = spell_ours(t, kMask, false);
-                        ++compared;
-                        bool same = mine.mnemonic == theirs.mnemonic && mine.operands.size() == theirs.operands.size();
-                        for (std::size_t i = 0; same && i < mine.operands.size(); ++i)
-                            same = same_operand(mine.operands[i], theirs.operands[i]);
-                        if (!same && ++mismatches <= 40)
-                            ADD_FAILURE() << v.name << ": " << hex(b, ours) << " ours \"" << t << "\" capstone \""
-                                          << their_text << "\"";
-                    }
-                }
-            }
-        }
-    }
+        const std::size_t n = cs_disasm(handle, b.data(), b.size(), kTextPc, 1, &insn);
+        if (n == 0) return;
+        const Spelled theirs = spell_capstone(insn[0].mnemonic, insn[0].op_str);
+        const std::string their_text = std::string(insn[0].mnemonic) + " " + insn[0].op_str;
+        const bool same_length = insn[0].size == ours;
+        cs_free(insn, n);
+        if (!same_length) return;  // lengths are the other test's business
+        ++compared;
+        const auto same_32 = [](std::uint64_t a, std::uint64_t b) {
+            return same_number(std::uint32_t(a), std::uint32_t(b));
+        };
+        if (!same_text(spell_ours(t, kMask, false), theirs, same_32) && ++mismatches <= 40)
+            ADD_FAILURE() << v.name << ": " << hex(b, ours) << " ours \"" << t << "\" capstone \"" << their_text
+                          << "\"";
+    });
     cs_close(&handle);
     std::printf("compared the text of %zu instructions; %zu mismatches\n", compared, mismatches);
     EXPECT_EQ(mismatches, 0u);
