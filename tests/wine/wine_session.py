@@ -37,7 +37,9 @@ def start(state):
     display = ":" + number.decode().strip()
     with open(os.path.join(state, "session.json"), "w") as f:
         json.dump({"prefix": prefix, "display": display, "xvfb": xvfb.pid}, f)
-    env = dict(os.environ, WINEPREFIX=prefix, DISPLAY=display, WINEDEBUG="-all")
+    # No .NET or HTML engine in the prefix: nothing here needs them, and
+    # their installers would only slow the first start down.
+    env = dict(os.environ, WINEPREFIX=prefix, DISPLAY=display, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree=;mshtml=")
     # A session of their own: the test driver ends every process left in the
     # group of the test that started them, and these must outlive it.
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
