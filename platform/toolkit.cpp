@@ -14,8 +14,14 @@ namespace xr::toolkit {
 namespace {
 
 Presenter* g_presenter = nullptr;
+Surface* g_surface = nullptr;
 std::deque<std::function<void()>> g_queue;
-bool g_caps_lock = false;
+
+// The keyboard's state as the system gives it at start.
+bool& caps_lock() {
+  static bool on = system_surface().desktop_start().caps_lock;
+  return on;
+}
 
 const char* kind_name(BoxKind kind) {
   switch (kind) {
@@ -95,6 +101,14 @@ const Window* RecordingPresenter::shown(std::string_view name) const {
   return nullptr;
 }
 
+Surface& surface() { return g_surface ? *g_surface : system_surface(); }
+
+Surface* set_surface(Surface* s) {
+  Surface* old = g_surface;
+  g_surface = s;
+  return old;
+}
+
 Presenter* set_presenter(Presenter* p) {
   Presenter* old = g_presenter;
   g_presenter = p;
@@ -116,10 +130,13 @@ void do_events() {
     g_queue.pop_front();
     if (message) message();
   }
+  // Then what the system holds for the drawn windows; what the user did
+  // there comes back as messages of the model, for the next pump.
+  surface().pump(0);
 }
 
 bool process_message() {
-  if (g_queue.empty()) return false;
+  if (g_queue.empty()) return surface().pump(0);
   auto message = std::move(g_queue.front());
   g_queue.pop_front();
   if (message) message();
@@ -175,8 +192,8 @@ std::string current_folder() { return os::current_folder(); }
 
 void set_current_folder(const std::string& path) { os::set_current_folder(path); }
 
-bool caps_lock_active() { return g_caps_lock; }
-void set_caps_lock(bool on) { g_caps_lock = on; }
+bool caps_lock_active() { return caps_lock(); }
+void set_caps_lock(bool on) { caps_lock() = on; }
 
 void fatal(const std::string& message) {
   message_box(BoxKind::Stop, message, "Program Error");

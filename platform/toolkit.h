@@ -166,3 +166,4 @@ class Fatal : public std::runtime_error {
 #include "platform/toolkit_input.h"
 #include "platform/toolkit_keys.h"
 #include "platform/toolkit_windows.h"
+#include "platform/toolkit_surface.h"

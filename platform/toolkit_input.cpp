@@ -29,6 +29,11 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+bool takes_focus(ControlKind kind) {
+  return kind == ControlKind::Button || kind == ControlKind::ListBox || kind == ControlKind::Edit ||
+         kind == ControlKind::RichEdit;
+}
+
 // "CTRL+SHIFT+A" to the key code and modifiers; false when unknown.
 bool parse_key(const std::string& text, int& vk, int& modifiers) {
   modifiers = 0;
@@ -70,22 +75,18 @@ void deliver(const Item& item) {
     case Item::Drag:
     case Item::Select: {
       const auto [w, name] = split_target(item.target);
-      Control& c = control(w, name);
-      static const char* const verbs[] = {"", "click", "dblclick", "drag", "select"};
-      trace(std::string(verbs[item.kind]) + " " + c.window + "." + c.name);
-      if (!c.visible || !c.enabled) return;
-      if (c.kind == ControlKind::Button || c.kind == ControlKind::ListBox ||
-          c.kind == ControlKind::Edit || c.kind == ControlKind::RichEdit)
-        window(w).focused = c.name;
-      Action a;
-      if (item.kind == Item::Select) {
-        if (item.number >= 1 && item.number <= static_cast<int>(c.items.size())) c.value = item.number;
+      if (item.kind != Item::Select) {
+        user_pointer(w, name, item.kind == Item::Click ? Pointer::Click
+                              : item.kind == Item::Drag ? Pointer::Drag
+                                                        : Pointer::DblClick);
         return;
       }
-      if (item.kind == Item::Click) a = c.on_click;
-      if (item.kind == Item::DblClick) a = c.on_dblclick;
-      if (item.kind == Item::Drag) a = c.on_drag;
-      if (a) a();
+      Control& c = control(w, name);
+      trace("select " + c.window + "." + c.name);
+      if (!c.visible || !c.enabled) return;
+      if (takes_focus(c.kind)) window(w).focused = c.name;
+      if (item.number >= 1 && item.number <= static_cast<int>(c.items.size())) c.value = item.number;
+      surface().control_changed(window(w), c);
       return;
     }
     case Item::Tick:
@@ -107,6 +108,16 @@ void deliver(const Item& item) {
 }
 
 }  // namespace
+
+void user_pointer(std::string_view w, std::string_view name, Pointer what) {
+  Control& c = control(w, name);
+  static const char* const verbs[] = {"click", "dblclick", "drag"};
+  trace(std::string(verbs[static_cast<int>(what)]) + " " + c.window + "." + c.name);
+  if (!c.visible || !c.enabled) return;
+  if (takes_focus(c.kind)) window(w).focused = c.name;
+  Action a = what == Pointer::Click ? c.on_click : what == Pointer::Drag ? c.on_drag : c.on_dblclick;
+  if (a) a();
+}
 
 std::string queue_input(std::string_view script) {
   std::deque<Item> items;

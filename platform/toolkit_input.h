@@ -35,6 +35,13 @@ void clear_input();
 // Delivers the next queued item; false when none was queued.
 bool deliver_input();
 
+// What the user's mouse does on a control of a window, as a script's click,
+// dblclick and drag deliver it and a drawn control's real mouse does: the
+// control takes the focus if it can, then its action runs (not on a hidden
+// or disabled control). A control that is not there ends the run (fatal).
+enum class Pointer { Click, DblClick, Drag };
+void user_pointer(std::string_view window, std::string_view control, Pointer what);
+
 // Timers belong to a window and go with it. A timer of `once` fires one
 // time. The clock is the steady clock in seconds; `tick` in a script makes
 // the earliest timer due at once.

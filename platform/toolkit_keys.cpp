@@ -47,6 +47,7 @@ void default_key(Window& w, int vk, int modifiers) {
     auto it = std::find(stops.begin(), stops.end(), c);
     Control* next = (it == stops.end() || it + 1 == stops.end()) ? stops.front() : *(it + 1);
     w.focused = next->name;
+    surface().window_changed(w);
     return;
   }
   if (!c || !c->enabled) return;
@@ -64,6 +65,7 @@ void default_key(Window& w, int vk, int modifiers) {
     if (vk == kVkUp) c->value = std::max(1, c->value - 1);
     if (vk == kVkHome) c->value = 1;
     if (vk == kVkEnd) c->value = n;
+    surface().control_changed(w, *c);
   }
 }
 

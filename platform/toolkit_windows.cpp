@@ -11,8 +11,25 @@
 namespace xr::toolkit {
 namespace detail {
 
+namespace {
+
+// The desktop as the system gives it at start.
+void start_desktop(Model& m) {
+  const DesktopStart d = system_surface().desktop_start();
+  m.screen_width = d.screen_width;
+  m.screen_height = d.screen_height;
+  m.work_width = d.work_width;
+  m.work_height = d.work_height;
+}
+
+}  // namespace
+
 Model& model() {
-  static Model m;
+  static Model m = [] {
+    Model fresh;
+    start_desktop(fresh);
+    return fresh;
+  }();
   return m;
 }
 
@@ -66,11 +83,13 @@ std::string font_text(const Font& f) {
   return out;
 }
 
-// The loop of an activated main or modal window: messages first, then due
-// timers, then what the user does (the input script). When nothing can
-// happen any more, a main window ends the program's loop and a modal window
-// is closed as its user would close it, so a run never waits for input that
-// cannot come.
+// The loop of an activated main or modal window: messages first (the
+// model's, then the system's), then due timers, then what the user does (the
+// input script). When nothing can happen any more and a real user can answer
+// the window (the surface draws it where it can be seen), the loop waits for
+// the user or the next timer. Otherwise a main window ends the program's loop
+// and a modal window is closed as its user would close it, so a run never
+// waits for input that cannot come.
 void run_until_released(const std::string& key) {
   while (true) {
     auto it = model().windows.find(key);
@@ -79,6 +98,10 @@ void run_until_released(const std::string& key) {
     if (fire_due_timers()) continue;
     if (deliver_input()) continue;
     const double wait = next_timer_in();
+    if (surface().user_can_answer(*it->second)) {
+      surface().pump(wait < 0 ? -1 : wait);
+      continue;
+    }
     if (wait >= 0) {
       std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.05)));
       continue;
@@ -156,6 +179,7 @@ Window& define_window(WindowSpec spec) {
   Window& ref = *w;
   m.windows.emplace(key, std::move(w));
   m.order.push_back(key);
+  surface().window_defined(ref);
   return ref;
 }
 
@@ -168,6 +192,7 @@ Control& define_control(std::string_view window_name, Control c) {
   c.handle = model().next_handle;
   model().next_handle += 4;
   w.controls.push_back(std::move(c));
+  surface().control_defined(w, w.controls.back());
   return w.controls.back();
 }
 
@@ -181,6 +206,8 @@ void release_control(std::string_view window_name, std::string_view control_name
   Window* w = find_window(window_name);
   if (!w) return;
   const std::string key = upper(control_name);
+  for (const Control& c : w->controls)
+    if (upper(c.name) == key) surface().control_released(*w, c);
   w->controls.remove_if([&](const Control& c) { return upper(c.name) == key; });
   if (upper(w->focused) == key) w->focused.clear();
 }
@@ -282,6 +309,7 @@ void activate(std::string_view name) {
         break;
       }
   model().active.push_back(key);
+  surface().window_changed(w);
   presenter().window_shown(w);
   trace("activate " + w.name());
   w.waiting = true;
@@ -306,6 +334,7 @@ bool release_window(std::string_view name) {
   auto& active = model().active;
   active.erase(std::remove(active.begin(), active.end(), key), active.end());
   trace("release " + w->name());
+  surface().window_released(*w);
   const WindowKind kind = w->spec.kind;
   if (w->spec.on_release) {
     Action on_release = w->spec.on_release;
@@ -340,18 +369,21 @@ void show_window(std::string_view name) {
     active.erase(std::remove(active.begin(), active.end(), key), active.end());
     active.push_back(key);
   }
+  surface().window_changed(w);
   trace("show " + w.name());
 }
 
 void hide_window(std::string_view name) {
   Window& w = window(name);
   w.visible = false;
+  surface().window_changed(w);
   trace("hide " + w.name());
 }
 
 void minimize_window(std::string_view name) {
   Window& w = window(name);
   w.state = WindowState::Minimized;
+  surface().window_changed(w);
   trace("minimize " + w.name());
 }
 
@@ -371,6 +403,7 @@ void maximize_window(std::string_view name) {
   }
   w.state = WindowState::Maximized;
   w.visible = true;
+  surface().window_changed(w);
   trace("maximize " + w.name());
 }
 
@@ -384,6 +417,7 @@ void restore_window(std::string_view name) {
   }
   w.state = WindowState::Normal;
   w.visible = true;
+  surface().window_changed(w);
   trace("restore " + w.name());
 }
 
@@ -393,21 +427,23 @@ void move_window(std::string_view name, int row, int col, int width, int height)
   w.spec.col = col;
   w.spec.width = width;
   w.spec.height = height;
+  surface().window_changed(w);
 }
 
 void center_window(std::string_view name) {
   Window& w = window(name);
   w.spec.col = (model().work_width - w.spec.width) / 2;
   w.spec.row = (model().work_height - w.spec.height) / 2;
+  surface().window_changed(w);
 }
 
 void set_focus(std::string_view window_name, std::string_view control_name) {
   Window& w = window(window_name);
-  if (control_name.empty()) {
+  if (control_name.empty())
     w.focused.clear();
-    return;
-  }
-  w.focused = control(window_name, control_name).name;
+  else
+    w.focused = control(window_name, control_name).name;
+  surface().window_changed(w);
 }
 
 void begin_move(std::string_view window_name) {
@@ -434,12 +470,11 @@ void reset() {
   m.windows.clear();
   m.order.clear();
   m.active.clear();
-  m.screen_width = m.work_width = 1024;
-  m.screen_height = m.work_height = 768;
+  detail::start_desktop(m);
   clear_input();
   set_clipboard_busy(false);
   clipboard_clear();
-  set_caps_lock(false);
+  set_caps_lock(system_surface().desktop_start().caps_lock);
 }
 
 std::string window_text(const Window& w) {

@@ -296,3 +296,72 @@ TEST_F(Model, WindowTextShowsPixelsFontsAndColours) {
 
 }  // namespace
 }  // namespace xr::toolkit
+
+namespace xr::toolkit {
+namespace {
+
+// A surface that writes down what the model tells it and plays a user who
+// answers a window after the model waited for him once.
+class RecordingSurface : public Surface {
+ public:
+  void window_defined(const Window& w) override { log += "defined " + w.name() + ";"; }
+  void window_changed(const Window& w) override {
+    log += "changed " + w.name() + " " + state_name(w.state) + (w.visible ? "" : " hidden") +
+           " " + std::to_string(w.col()) + "," + std::to_string(w.row()) + " focus=" + w.focused + ";";
+  }
+  void window_released(const Window& w) override {
+    log += "released " + w.name() + " controls=" + std::to_string(w.controls.size()) + ";";
+  }
+  void control_defined(const Window& w, const Control& c) override {
+    log += "control " + w.name() + "." + c.name + ";";
+  }
+  void control_changed(const Window& w, const Control& c) override {
+    log += "value " + w.name() + "." + c.name + "=" + std::to_string(c.value) + ";";
+  }
+  void control_released(const Window& w, const Control& c) override {
+    log += "gone " + w.name() + "." + c.name + ";";
+  }
+  bool pump(double wait) override {
+    if (wait == 0) return false;
+    log += wait < 0 ? "wait;" : "wait timer;";
+    // What the user does arrives as a message of the model.
+    if (answer) post(std::exchange(answer, nullptr));
+    return true;
+  }
+  bool user_can_answer(const Window& w) const override { return w.visible && w.name() == "Real"; }
+  std::string log;
+  std::function<void()> answer;
+};
+
+TEST_F(Model, TheSurfaceHearsEveryChangeAndAWindowItDrawsWaitsForItsUser) {
+  RecordingSurface s;
+  Surface* old = set_surface(&s);
+  define_window({.name = "Main", .kind = WindowKind::Main, .visible = true, .on_start = [&] {
+                   modal("Real");
+                   define_control("Real", Control{.name = "L", .kind = ControlKind::ListBox,
+                                                  .items = {"x", "y"}, .value = 1});
+                   define_control("Real", "Gone");
+                   release_control("Real", "Gone");
+                   move_window("Real", 10, 20, 200, 100);
+                   set_focus("Real", "L");
+                   ASSERT_EQ(queue_input("key DOWN; select L 1"), "");
+                   s.answer = [] { release_window("Real"); };
+                   activate("Real");
+                   minimize_window("Main");
+                   release_window("Main");
+                 }});
+  activate("Main");
+  set_surface(old);
+  EXPECT_EQ(s.log,
+            "defined Main;changed Main normal 0,0 focus=;"
+            "defined Real;control Real.L;control Real.Gone;gone Real.Gone;"
+            // not shown before its activation
+            "changed Real normal hidden 20,10 focus=;changed Real normal hidden 20,10 focus=L;"
+            "changed Real normal 20,10 focus=L;"
+            "value Real.L=2;value Real.L=1;"
+            "wait;released Real controls=1;"
+            "changed Main minimized 0,0 focus=;released Main controls=0;");
+}
+
+}  // namespace
+}  // namespace xr::toolkit
