@@ -1,4 +1,5 @@
-// The clipboard of the model: the formats of one content.
+// POSIX backend of the clipboard: the model's own, in memory, one content in
+// its formats (the desktop's clipboard is not the toolkit's).
 #include <map>
 #include <string>
 
