@@ -9,11 +9,24 @@
 //                                  while it is shown), then presses OK
 //   probe open FILE                prints the error number of a shared open
 //   probe exit CODE                ends at once with CODE (a trivial command)
+//   probe gui WAIT_MS TITLE CHILD [ACTION...]
+//                                  finds a window of the toolkit by its title
+//                                  and the text of one of its controls ("-":
+//                                  any), prints it, its controls and the
+//                                  desktop, then acts as a user: click TEXT,
+//                                  key NAME, dblclick N (item of the list),
+//                                  close (the close box), sleep MS
+//   probe clip get FORMAT | put FORMAT TEXT [FORMAT TEXT]... | formats | hold MS
+//                                  the clipboard read and written as any
+//                                  program does (texts with their zero byte);
+//                                  hold keeps it open, after printing "held"
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +101,248 @@ int box(int wait_ms, const char* control) {
   return 0;
 }
 
+
+// Texts printed on one line: line ends as \r and \n, other bytes outside
+// printable ASCII as \xNN.
+std::string escaped(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    char buf[8];
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\\') out += "\\\\";
+    else if (c < 0x20 || c >= 0x7F) std::snprintf(buf, sizeof buf, "\\x%02X", c), out += buf;
+    else out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::string text_of(HWND w) {
+  char buf[4096] = "";
+  GetWindowTextA(w, buf, sizeof buf);
+  return buf;
+}
+
+std::string class_of(HWND w) {
+  char buf[256] = "";
+  GetClassNameA(w, buf, sizeof buf);
+  return buf;
+}
+
+std::string rect_text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right - r.left) + "," +
+         std::to_string(r.bottom - r.top);
+}
+
+struct Wanted {
+  std::string title, child;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK has_child_text(HWND c, LPARAM p) {
+  Wanted* w = reinterpret_cast<Wanted*>(p);
+  if (text_of(c) != w->child) return TRUE;
+  w->child = "-";
+  return FALSE;
+}
+
+BOOL CALLBACK find_toolkit_window(HWND w, LPARAM p) {
+  Wanted* want = reinterpret_cast<Wanted*>(p);
+  if (class_of(w) != "XRWindow" || !IsWindowVisible(w) || text_of(w) != want->title) return TRUE;
+  if (want->child != "-") {
+    Wanted inner = *want;
+    EnumChildWindows(w, has_child_text, reinterpret_cast<LPARAM>(&inner));
+    if (inner.child != "-") return TRUE;
+  }
+  want->found = w;
+  return FALSE;
+}
+
+BOOL CALLBACK print_child(HWND c, LPARAM) {
+  RECT r;
+  GetWindowRect(c, &r);
+  std::string line = "child class=" + class_of(c) + " rect=" + rect_text(r) +
+                     " visible=" + std::to_string(IsWindowVisible(c) ? 1 : 0) +
+                     " enabled=" + std::to_string(IsWindowEnabled(c) ? 1 : 0);
+  if (_stricmp(class_of(c).c_str(), "ListBox") == 0) {
+    const int n = static_cast<int>(SendMessageA(c, LB_GETCOUNT, 0, 0));
+    std::string items;
+    for (int i = 0; i < n; ++i) {
+      // Asked in the wide form: another program's list answers in it.
+      wchar_t wide[512] = L"";
+      char item[512] = "";
+      if (SendMessageW(c, LB_GETTEXTLEN, i, 0) < 512) SendMessageW(c, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide));
+      WideCharToMultiByte(CP_ACP, 0, wide, -1, item, sizeof item, nullptr, nullptr);
+      items += (i ? "|" : "") + escaped(item);
+    }
+    line += " items=" + items + " sel=" + std::to_string(SendMessageA(c, LB_GETCURSEL, 0, 0) + 1);
+  }
+  line += " text=" + escaped(text_of(c));
+  std::printf("%s\n", line.c_str());
+  return TRUE;
+}
+
+struct FindChild {
+  std::string text;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK child_by_text(HWND c, LPARAM p) {
+  FindChild* f = reinterpret_cast<FindChild*>(p);
+  if (text_of(c) == f->text || (f->text.empty() && _stricmp(class_of(c).c_str(), "ListBox") == 0)) {
+    f->found = c;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND child(HWND w, const std::string& text) {
+  FindChild f{text};
+  EnumChildWindows(w, child_by_text, reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+
+int key_code(const std::string& name) {
+  static const struct { const char* name; int vk; } keys[] = {
+      {"ENTER", VK_RETURN}, {"ESC", VK_ESCAPE}, {"DOWN", VK_DOWN}, {"UP", VK_UP}, {"TAB", VK_TAB},
+      {"SPACE", VK_SPACE}, {"F1", VK_F1}, {"HOME", VK_HOME}, {"END", VK_END}};
+  for (const auto& k : keys)
+    if (name == k.name) return k.vk;
+  return name.size() == 1 ? name[0] : 0;
+}
+
+// Acts as the user on window w; false when the action's target is missing.
+bool act(HWND w, const std::string& what, const std::string& arg) {
+  if (what == "click") {
+    HWND b = child(w, arg);
+    if (!b) return false;
+    PostMessageA(b, BM_CLICK, 0, 0);
+  } else if (what == "key") {
+    const int vk = key_code(arg);
+    GUITHREADINFO gi{};
+    gi.cbSize = sizeof gi;
+    GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &gi);
+    HWND target = gi.hwndFocus ? gi.hwndFocus : w;
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(vk, 0)) << 16;
+    PostMessageA(target, WM_KEYDOWN, vk, 1 | scan);
+    PostMessageA(target, WM_KEYUP, vk, 1 | scan | (3L << 30));
+  } else if (what == "dblclick") {
+    HWND list = child(w, "");
+    if (!list) return false;
+    const int item = std::atoi(arg.c_str()) - 1;
+    const int h = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    const int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+    const LPARAM at = MAKELPARAM(4, (item - top) * h + h / 2);
+    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(list, WM_LBUTTONUP, 0, at);
+    PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageA(list, WM_LBUTTONUP, 0, at);
+  } else if (what == "close") {
+    PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+  } else if (what == "sleep") {
+    Sleep(static_cast<DWORD>(std::atoi(arg.c_str())));
+  } else {
+    return false;
+  }
+  Sleep(100);  // one action at a time, as a user's come
+  return true;
+}
+
+int gui(int wait_ms, const std::string& title, const std::string& child_text, int argc, char** argv) {
+  Wanted want{title, child_text};
+  for (int waited = 0; !want.found && waited < wait_ms; waited += 50) {
+    EnumWindows(find_toolkit_window, reinterpret_cast<LPARAM>(&want));
+    if (!want.found) Sleep(50);
+  }
+  if (!want.found) {
+    std::printf("none\n");
+    return 1;
+  }
+  HWND w = want.found;
+  Sleep(200);  // the window shows its controls as it appears
+  RECT r, client;
+  GetWindowRect(w, &r);
+  GetClientRect(w, &client);
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  const LONG style = GetWindowLongA(w, GWL_STYLE), ex = GetWindowLongA(w, GWL_EXSTYLE);
+  HWND owner = GetWindow(w, GW_OWNER);
+  std::printf("window rect=%s client=%ld,%ld,%ld,%ld caption=%d sysmenu=%d thickframe=%d maxbox=%d minbox=%d "
+              "topmost=%d owner_enabled=%d text=%s\n",
+              rect_text(r).c_str(), origin.x, origin.y, client.right, client.bottom,
+              (style & WS_CAPTION) == WS_CAPTION, (style & WS_SYSMENU) != 0, (style & WS_THICKFRAME) != 0,
+              (style & WS_MAXIMIZEBOX) != 0, (style & WS_MINIMIZEBOX) != 0, (ex & WS_EX_TOPMOST) != 0,
+              owner ? (IsWindowEnabled(owner) ? 1 : 0) : -1, escaped(text_of(w)).c_str());
+  EnumChildWindows(w, print_child, 0);
+  RECT work;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  std::printf("desktop screen=%d,%d work=%s\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+              rect_text(work).c_str());
+  std::fflush(stdout);
+  for (int i = 0; i < argc;) {
+    const std::string what = argv[i++];
+    const std::string arg = what == "close" || i >= argc ? "" : argv[i++];
+    if (!act(w, what, arg)) {
+      std::printf("cannot %s %s\n", what.c_str(), arg.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+HWND clip_owner() {
+  return CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+UINT clip_format(const std::string& name) {
+  if (name == "CF_TEXT") return CF_TEXT;
+  if (name == "CF_UNICODETEXT") return CF_UNICODETEXT;
+  return RegisterClipboardFormatA(name.c_str());
+}
+
+int clip(int argc, char** argv) {
+  const std::string what = argc > 0 ? argv[0] : "";
+  if (!OpenClipboard(clip_owner())) {
+    std::printf("busy\n");
+    return 1;
+  }
+  int code = 0;
+  if (what == "get" && argc == 2) {
+    HANDLE h = GetClipboardData(clip_format(argv[1]));
+    const char* p = h ? static_cast<const char*>(GlobalLock(h)) : nullptr;
+    if (!p) {
+      std::printf("none\n");
+    } else {
+      // Up to the zero that ends a text.
+      std::printf("data=%s\n", escaped(std::string(p, strnlen(p, GlobalSize(h)))).c_str());
+      GlobalUnlock(h);
+    }
+  } else if (what == "put" && argc >= 3 && argc % 2 == 1) {
+    EmptyClipboard();
+    for (int i = 1; i + 1 < argc; i += 2) {
+      const size_t n = std::strlen(argv[i + 1]) + 1;
+      HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, n);
+      std::memcpy(GlobalLock(mem), argv[i + 1], n);
+      GlobalUnlock(mem);
+      if (!SetClipboardData(clip_format(argv[i]), mem)) code = 1;
+    }
+  } else if (what == "formats") {
+    for (UINT id = EnumClipboardFormats(0); id; id = EnumClipboardFormats(id)) {
+      char name[256] = "";
+      if (GetClipboardFormatNameA(id, name, sizeof name) > 0) std::printf("format %s\n", name);
+      else std::printf("format #%u\n", id);
+    }
+  } else if (what == "hold" && argc == 2) {
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(std::atoi(argv[1])));
+  } else {
+    code = 2;
+  }
+  CloseClipboard();
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,10 +350,14 @@ int main(int argc, char** argv) {
   if (mode == "child" && argc == 5) return child(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "box" && (argc == 3 || argc == 4)) return box(std::atoi(argv[2]), argc == 4 ? argv[3] : nullptr);
   if (mode == "exit" && argc == 3) return std::atoi(argv[2]);
+  if (mode == "gui" && argc >= 5) return gui(std::atoi(argv[2]), argv[3], argv[4], argc - 5, argv + 5);
+  if (mode == "clip") return clip(argc - 2, argv + 2);
   if (mode == "open" && argc == 3) {
     std::printf("%lu\n", open_error(argv[2]));
     return 0;
   }
-  std::fprintf(stderr, "usage: probe child OUT CONTROL CODE | box WAIT_MS [CONTROL] | open FILE | exit CODE\n");
+  std::fprintf(stderr,
+               "usage: probe child OUT CONTROL CODE | box WAIT_MS [CONTROL] | open FILE | exit CODE |\n"
+               "       gui WAIT_MS TITLE CHILD [ACTION...] | clip get|put|formats|hold ...\n");
   return 2;
 }
