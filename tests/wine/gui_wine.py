@@ -34,9 +34,10 @@ def px(v):
 
 
 def parse(output):
-    """The probe's lines: the window, its children in order, the desktop."""
+    """The probe's lines: the window (as first found, then after each
+    "show"), its children in order, the desktop."""
     lines = output.decode("latin-1").replace("\r\n", "\n").splitlines()
-    window, children, desktop = None, [], None
+    windows, children, desktop = [], [], None
 
     def fields(line):
         head, _, text = line.partition(" text=")
@@ -46,12 +47,12 @@ def parse(output):
 
     for line in lines:
         if line.startswith("window "):
-            window = fields(line)
+            windows.append(fields(line))
         elif line.startswith("child "):
             children.append(fields(line))
         elif line.startswith("desktop "):
             desktop = dict(f.split("=", 1) for f in line.split()[1:])
-    return window, children, desktop
+    return windows, children, desktop
 
 
 def rect(x, y, w, h):
@@ -67,8 +68,9 @@ class Gui(unittest.TestCase):
         out, err = program.communicate(timeout=120)
         self.assertEqual(probe.returncode, 0, probe.stdout + probe.stderr)
         self.assertEqual(program.returncode, 0, err)
-        window, children, desktop = parse(probe.stdout)
-        return out.decode("latin-1").replace("\r\n", "\n").splitlines(), window, children, desktop
+        windows, children, desktop = parse(probe.stdout)
+        self.windows = windows
+        return out.decode("latin-1").replace("\r\n", "\n").splitlines(), windows[0], children, desktop
 
     def assert_children(self, window, children, expected):
         """expected: (class, text, col, row, width, height) per control, in
@@ -146,11 +148,11 @@ class Gui(unittest.TestCase):
                                           "", "-", "key", "DOWN", "key", "ESC")
         self.assertEqual(out[-1], "0000000000")
 
-    def test_list_dialog_centred_on_the_work_area_closed_by_its_close_box(self):
+    def test_list_dialog_centred_on_the_work_area_through_its_states_closed_by_its_close_box(self):
         out, window, children, desktop = self.run_with_user(
             ["GETDESKTOPREALWIDTH()", "GETDESKTOPREALHEIGHT()", "XR_INITIALBARISOCULTA()",
              "XR_ACHOICE({'a', 'b', 'c'}, 2, 'Elija')"],
-            "Elija", "-", "close")
+            "Elija", "-", "maximize", "show", "restore", "show", "minimize", "show", "restore", "show", "close")
         self.assertEqual(out[-1], "0000000002")  # the close box keeps the initial index
         # The model starts with the system's work area and screen.
         wl, wt, ww, wh = (int(v) for v in desktop["work"].split(","))
@@ -160,6 +162,12 @@ class Gui(unittest.TestCase):
         self.assertEqual((window["topmost"], window["thickframe"], window["maxbox"], window["sysmenu"]),
                          ("1", "0", "0", "1"))
         self.assertEqual(children[0]["sel"], "2")
+        # The system's maximise, minimise and restore go through the program,
+        # which draws each state and, restored, the place it had.
+        states = [(w["visible"], w["iconic"], w["zoomed"]) for w in self.windows]
+        self.assertEqual(states, [("1", "0", "0"), ("1", "0", "1"), ("1", "0", "0"), ("1", "1", "0"),
+                                  ("1", "0", "0")])
+        self.assertEqual([self.windows[i]["rect"] for i in (2, 4)], [window["rect"]] * 2)
         self.assert_children(window, children, [
             ("ListBox", "", 15, 20, 360, 200),
             ("Button", "OK", 190, 235, 80, 28),

@@ -15,7 +15,9 @@
 //                                  any), prints it, its controls and the
 //                                  desktop, then acts as a user: click TEXT,
 //                                  key NAME, dblclick N (item of the list),
-//                                  close (the close box), sleep MS
+//                                  close (the close box), minimize, maximize,
+//                                  restore (its system commands), sleep MS,
+//                                  show (prints the window line again)
 //   probe clip get FORMAT | put FORMAT TEXT [FORMAT TEXT]... | formats | hold MS
 //                                  the clipboard read and written as any
 //                                  program does (texts with their zero byte);
@@ -202,6 +204,24 @@ HWND child(HWND w, const std::string& text) {
   return f.found;
 }
 
+void print_window(HWND w) {
+  RECT r, client;
+  GetWindowRect(w, &r);
+  GetClientRect(w, &client);
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  const LONG style = GetWindowLongA(w, GWL_STYLE), ex = GetWindowLongA(w, GWL_EXSTYLE);
+  HWND owner = GetWindow(w, GW_OWNER);
+  std::printf("window rect=%s client=%ld,%ld,%ld,%ld caption=%d sysmenu=%d thickframe=%d maxbox=%d minbox=%d "
+              "topmost=%d owner_enabled=%d visible=%d iconic=%d zoomed=%d text=%s\n",
+              rect_text(r).c_str(), origin.x, origin.y, client.right, client.bottom,
+              (style & WS_CAPTION) == WS_CAPTION, (style & WS_SYSMENU) != 0, (style & WS_THICKFRAME) != 0,
+              (style & WS_MAXIMIZEBOX) != 0, (style & WS_MINIMIZEBOX) != 0, (ex & WS_EX_TOPMOST) != 0,
+              owner ? (IsWindowEnabled(owner) ? 1 : 0) : -1, IsWindowVisible(w) ? 1 : 0, IsIconic(w) ? 1 : 0,
+              IsZoomed(w) ? 1 : 0, escaped(text_of(w)).c_str());
+  std::fflush(stdout);
+}
+
 int key_code(const std::string& name) {
   static const struct { const char* name; int vk; } keys[] = {
       {"ENTER", VK_RETURN}, {"ESC", VK_ESCAPE}, {"DOWN", VK_DOWN}, {"UP", VK_UP}, {"TAB", VK_TAB},
@@ -239,6 +259,12 @@ bool act(HWND w, const std::string& what, const std::string& arg) {
     PostMessageA(list, WM_LBUTTONUP, 0, at);
   } else if (what == "close") {
     PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+  } else if (what == "minimize" || what == "maximize" || what == "restore") {
+    const WPARAM command = what == "minimize" ? SC_MINIMIZE : what == "maximize" ? SC_MAXIMIZE : SC_RESTORE;
+    PostMessageA(w, WM_SYSCOMMAND, command, 0);
+    Sleep(400);  // the program draws the new state
+  } else if (what == "show") {
+    print_window(w);
   } else if (what == "sleep") {
     Sleep(static_cast<DWORD>(std::atoi(arg.c_str())));
   } else {
@@ -260,19 +286,7 @@ int gui(int wait_ms, const std::string& title, const std::string& child_text, in
   }
   HWND w = want.found;
   Sleep(200);  // the window shows its controls as it appears
-  RECT r, client;
-  GetWindowRect(w, &r);
-  GetClientRect(w, &client);
-  POINT origin{0, 0};
-  ClientToScreen(w, &origin);
-  const LONG style = GetWindowLongA(w, GWL_STYLE), ex = GetWindowLongA(w, GWL_EXSTYLE);
-  HWND owner = GetWindow(w, GW_OWNER);
-  std::printf("window rect=%s client=%ld,%ld,%ld,%ld caption=%d sysmenu=%d thickframe=%d maxbox=%d minbox=%d "
-              "topmost=%d owner_enabled=%d text=%s\n",
-              rect_text(r).c_str(), origin.x, origin.y, client.right, client.bottom,
-              (style & WS_CAPTION) == WS_CAPTION, (style & WS_SYSMENU) != 0, (style & WS_THICKFRAME) != 0,
-              (style & WS_MAXIMIZEBOX) != 0, (style & WS_MINIMIZEBOX) != 0, (ex & WS_EX_TOPMOST) != 0,
-              owner ? (IsWindowEnabled(owner) ? 1 : 0) : -1, escaped(text_of(w)).c_str());
+  print_window(w);
   EnumChildWindows(w, print_child, 0);
   RECT work;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
@@ -281,7 +295,9 @@ int gui(int wait_ms, const std::string& title, const std::string& child_text, in
   std::fflush(stdout);
   for (int i = 0; i < argc;) {
     const std::string what = argv[i++];
-    const std::string arg = what == "close" || i >= argc ? "" : argv[i++];
+    const bool bare = what == "close" || what == "minimize" || what == "maximize" || what == "restore" ||
+                      what == "show";
+    const std::string arg = bare || i >= argc ? "" : argv[i++];
     if (!act(w, what, arg)) {
       std::printf("cannot %s %s\n", what.c_str(), arg.c_str());
       return 1;
