@@ -16,7 +16,8 @@
 //                                  desktop, then acts as a user: click TEXT,
 //                                  key NAME, dblclick N (item of the list),
 //                                  close (the close box), minimize, maximize,
-//                                  restore (its system commands), sleep MS,
+//                                  restore (its system commands), move X,Y
+//                                  (as a user drags it there), sleep MS,
 //                                  show (prints the window line again)
 //   probe clip get FORMAT | put FORMAT TEXT [FORMAT TEXT]... | formats | hold MS
 //                                  the clipboard read and written as any
@@ -265,6 +266,11 @@ bool act(HWND w, const std::string& what, const std::string& arg) {
     Sleep(400);  // the program draws the new state
   } else if (what == "show") {
     print_window(w);
+  } else if (what == "move") {
+    const size_t comma = arg.find(',');
+    if (comma == std::string::npos) return false;
+    SetWindowPos(w, nullptr, std::atoi(arg.c_str()), std::atoi(arg.c_str() + comma + 1), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   } else if (what == "sleep") {
     Sleep(static_cast<DWORD>(std::atoi(arg.c_str())));
   } else {
