@@ -449,6 +449,7 @@ void set_focus(std::string_view window_name, std::string_view control_name) {
 void begin_move(std::string_view window_name) {
   Window& w = window(window_name);
   w.moving = true;
+  surface().window_changed(w);
   trace("move " + w.name());
 }
 

@@ -57,7 +57,7 @@ struct DrawnWindow {
   std::map<std::string, Drawn> controls;  // by upper-case name
   int row = 0, col = 0, width = 0, height = 0;
   std::string title, focused;
-  bool shown = false, topmost = false;
+  bool shown = false, topmost = false, moving = false;
   WindowState state = WindowState::Normal;
   Region region;
   HWND disabled_owner = nullptr;  // the owner a modal window keeps from input
@@ -353,6 +353,13 @@ void sync_window(const Window& w) {
     ShowWindow(d.hwnd, SW_HIDE);
     d.shown = false;
   }
+  // The system's move: the window follows the mouse until its button is
+  // released (started from the pump, as the system command it is).
+  if (w.moving && !d.moving && d.shown) {
+    ReleaseCapture();
+    PostMessageA(d.hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+  }
+  d.moving = w.moving;
   // The focus: the model's choice when it changed, else the user's.
   if (d.shown && active_window() == w.name()) {
     if (w.focused != d.focused) {
@@ -537,6 +544,20 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_WINDOWPOSCHANGED: on_moved(*d); break;
+    case WM_PARENTNOTIFY:
+      // The left button pressed on a control: a drag handle's action.
+      if (LOWORD(wp) == WM_LBUTTONDOWN) {
+        POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        Drawn* x = control_by_hwnd(*d, ChildWindowFromPointEx(hwnd, at, CWP_SKIPINVISIBLE));
+        const Control* c = x ? find_control(name, x->name) : nullptr;
+        if (c && c->on_drag) {
+          const std::string control = c->name;
+          post_user(name, [name, control] {
+            if (find_control(name, control)) user_pointer(name, control, Pointer::Drag);
+          });
+        }
+      }
+      break;
     default: break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);

@@ -119,7 +119,7 @@ class Gui(unittest.TestCase):
         out, window, children, _ = self.run_with_user(
             CANVAS + ["XR_OPCION('Se va sola', '', 5, '', 'Uno', '', 'N', -1, .F.)",
                       "XR_OPCION('%s', '', 22, '', 'Aviso', '', 'w', 0)" % text],
-            "", "Presione ENTER para Continuar", "key", "ENTER")
+            "", "Presione ENTER para Continuar", "drag", "Aviso:100,-50", "show", "key", "ENTER")
         # The first window went by itself after a second, the second by Enter.
         self.assertEqual(out[-2:], ["", ""])
         # Two lines count 4; row 22 + 4 + 3 passes row 24, so the top is 17.
@@ -128,6 +128,8 @@ class Gui(unittest.TestCase):
         bottom = top + 1 + lines + 2
         wx, wy = px(COL0 + cols(14)), px(ROW0 + rows(top))
         self.assertEqual(window["rect"], rect(wx, wy, px(cols(52)), px(rows(lines + 3))))
+        # Its title is the handle the window is dragged by.
+        self.assertEqual(self.windows[1]["rect"], rect(wx + 100, wy - 50, px(cols(52)), px(rows(lines + 3))))
         dx, dy = wx - COL0, wy - ROW0
         self.assert_children(window, children, [
             ("Static", "Aviso", cols(14) - dx, rows(top) - dy, cols(52), rows(1)),

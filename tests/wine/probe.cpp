@@ -17,7 +17,9 @@
 //                                  key NAME, dblclick N (item of the list),
 //                                  close (the close box), minimize, maximize,
 //                                  restore (its system commands), move X,Y
-//                                  (as a user drags it there), sleep MS,
+//                                  (as a user drags it there), drag TEXT DX,DY
+//                                  (the mouse on control TEXT, moved with
+//                                  its button down), sleep MS,
 //                                  show (prints the window line again)
 //   probe clip get FORMAT | put FORMAT TEXT [FORMAT TEXT]... | formats | hold MS
 //                                  the clipboard read and written as any
@@ -271,6 +273,32 @@ bool act(HWND w, const std::string& what, const std::string& arg) {
     if (comma == std::string::npos) return false;
     SetWindowPos(w, nullptr, std::atoi(arg.c_str()), std::atoi(arg.c_str() + comma + 1), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  } else if (what == "drag") {
+    // arg: TEXT:DX,DY
+    const size_t colon = arg.rfind(':');
+    if (colon == std::string::npos) return false;
+    HWND c = child(w, arg.substr(0, colon));
+    if (!c) return false;
+    RECT r;
+    GetWindowRect(c, &r);
+    const int dx = std::atoi(arg.c_str() + colon + 1), dy = std::atoi(arg.c_str() + arg.find(',', colon) + 1);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    Sleep(100);
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    SendInput(1, &in, sizeof in);
+    Sleep(400);
+    for (int step = 1; step <= 4; ++step) {
+      SetCursorPos((r.left + r.right) / 2 + dx * step / 4, (r.top + r.bottom) / 2 + dy * step / 4);
+      in.mi.dwFlags = MOUSEEVENTF_MOVE;
+      in.mi.dx = in.mi.dy = 0;
+      SendInput(1, &in, sizeof in);
+      Sleep(100);
+    }
+    in.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &in, sizeof in);
+    Sleep(400);
   } else if (what == "sleep") {
     Sleep(static_cast<DWORD>(std::atoi(arg.c_str())));
   } else {
