@@ -64,8 +64,15 @@ class Gui(unittest.TestCase):
         """Runs xreval with a main window, lets the probe find the dialog and
         act; returns (xreval's output lines, window, children, desktop)."""
         program = winetest.start(XREVAL, "--window", *exprs)
-        probe = winetest.run(PROBE, "gui", "60000", title, child, *actions, timeout=120)
-        out, err = program.communicate(timeout=120)
+        try:
+            probe = winetest.run(PROBE, "gui", "30000", title, child, *actions, timeout=120)
+            if probe.returncode == 0:
+                out, err = program.communicate(timeout=60)
+        finally:
+            # A window nobody answered would wait for its user for ever.
+            if program.poll() is None:
+                program.kill()
+                program.communicate()
         self.assertEqual(probe.returncode, 0, probe.stdout + probe.stderr)
         self.assertEqual(program.returncode, 0, err)
         windows, children, desktop = parse(probe.stdout)

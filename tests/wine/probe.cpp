@@ -310,9 +310,12 @@ bool act(HWND w, const std::string& what, const std::string& arg) {
 
 int gui(int wait_ms, const std::string& title, const std::string& child_text, int argc, char** argv) {
   Wanted want{title, child_text};
-  for (int waited = 0; !want.found && waited < wait_ms; waited += 50) {
+  // Looking through the windows takes time of its own: the limit is the clock's.
+  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(wait_ms);
+  for (;;) {
     EnumWindows(find_toolkit_window, reinterpret_cast<LPARAM>(&want));
-    if (!want.found) Sleep(50);
+    if (want.found || GetTickCount64() >= until) break;
+    Sleep(50);
   }
   if (!want.found) {
     std::printf("none\n");
