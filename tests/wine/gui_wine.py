@@ -37,7 +37,7 @@ def parse(output):
     """The probe's lines: the window (as first found, then after each
     "show"), its children in order, the desktop."""
     lines = output.decode("latin-1").replace("\r\n", "\n").splitlines()
-    windows, children, desktop = [], [], None
+    windows, desktop = [], None
 
     def fields(line):
         head, _, text = line.partition(" text=")
@@ -48,11 +48,12 @@ def parse(output):
     for line in lines:
         if line.startswith("window "):
             windows.append(fields(line))
+            windows[-1]["children"] = []
         elif line.startswith("child "):
-            children.append(fields(line))
+            windows[-1]["children"].append(fields(line))
         elif line.startswith("desktop "):
             desktop = dict(f.split("=", 1) for f in line.split()[1:])
-    return windows, children, desktop
+    return windows, (windows[0]["children"] if windows else []), desktop
 
 
 def rect(x, y, w, h):
@@ -147,13 +148,14 @@ class Gui(unittest.TestCase):
     def test_menu_on_the_grid_takes_keys_and_a_double_click(self):
         out, window, children, _ = self.run_with_user(
             CANVAS + ["XR_MGMENU(3, 10, 12, 40, {'uno', 'dos', 'tres'})"],
-            "", "-", "key", "DOWN", "key", "DOWN", "dblclick", "3")
+            "", "-", "key", "DOWN", "key", "DOWN", "show", "dblclick", "3")
         self.assertEqual(out[-1], "0000000003")
         self.assertEqual(window["rect"], rect(px(COL0 + cols(10)), px(ROW0 + rows(3)), px(cols(30)), px(rows(9))))
         self.assertEqual((window["caption"], window["sysmenu"]), ("1", "0"))
         # The list fills the window from its client area's corner, at item 1.
         self.assertEqual(len(children), 1)
         self.assertEqual((children[0]["items"], children[0]["sel"]), ("uno|dos|tres", "1"))
+        self.assertEqual(self.windows[1]["children"][0]["sel"], "3")  # the arrow keys reached the list
         self.assert_children(window, children, [("ListBox", "", 0, 0, cols(30), rows(9))])
 
     def test_menu_left_with_escape_gives_zero(self):

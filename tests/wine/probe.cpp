@@ -20,7 +20,8 @@
 //                                  (as a user drags it there), drag TEXT DX,DY
 //                                  (the mouse on control TEXT, moved with
 //                                  its button down), sleep MS,
-//                                  show (prints the window line again)
+//                                  show (prints the window and its controls
+//                                  again)
 //   probe clip get FORMAT | put FORMAT TEXT [FORMAT TEXT]... | formats | hold MS
 //                                  the clipboard read and written as any
 //                                  program does (texts with their zero byte);
@@ -268,6 +269,8 @@ bool act(HWND w, const std::string& what, const std::string& arg) {
     Sleep(400);  // the program draws the new state
   } else if (what == "show") {
     print_window(w);
+    EnumChildWindows(w, print_child, 0);
+    std::fflush(stdout);
   } else if (what == "move") {
     const size_t comma = arg.find(',');
     if (comma == std::string::npos) return false;
