@@ -291,7 +291,14 @@ bool act(HWND w, const std::string& what, const std::string& arg) {
     in.type = INPUT_MOUSE;
     in.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     SendInput(1, &in, sizeof in);
-    Sleep(400);
+    // The mouse moves once the program's window follows it (its thread is
+    // in the system's move loop), however long the program takes to get there.
+    GUITHREADINFO gi{};
+    gi.cbSize = sizeof gi;
+    const DWORD thread = GetWindowThreadProcessId(w, nullptr);
+    for (const ULONGLONG until = GetTickCount64() + 10000; GetTickCount64() < until; Sleep(50))
+      if (GetGUIThreadInfo(thread, &gi) && (gi.flags & GUI_INMOVESIZE)) break;
+    std::printf("movesize=%d\n", (gi.flags & GUI_INMOVESIZE) ? 1 : 0);
     for (int step = 1; step <= 4; ++step) {
       SetCursorPos((r.left + r.right) / 2 + dx * step / 4, (r.top + r.bottom) / 2 + dy * step / 4);
       in.mi.dwFlags = MOUSEEVENTF_MOVE;
