@@ -266,7 +266,13 @@ bool act(HWND w, const std::string& what, const std::string& arg) {
   } else if (what == "minimize" || what == "maximize" || what == "restore") {
     const WPARAM command = what == "minimize" ? SC_MINIMIZE : what == "maximize" ? SC_MAXIMIZE : SC_RESTORE;
     PostMessageA(w, WM_SYSCOMMAND, command, 0);
-    Sleep(400);  // the program draws the new state
+    // Until the program has drawn the new state (or a while has passed: the
+    // test then finds the state it did draw).
+    for (const ULONGLONG until = GetTickCount64() + 10000; GetTickCount64() < until; Sleep(50)) {
+      const bool iconic = IsIconic(w), zoomed = IsZoomed(w);
+      if (what == "minimize" ? iconic : what == "maximize" ? zoomed : !iconic && !zoomed) break;
+    }
+    Sleep(300);  // and put it in its place
   } else if (what == "show") {
     print_window(w);
     EnumChildWindows(w, print_child, 0);
