@@ -428,6 +428,9 @@ bool dispatch_pending() {
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     any = true;
     if (msg.message == WM_QUIT) continue;
+    // The key state follows the messages as they are taken from the queue.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_CAPITAL)
+      set_caps_lock((GetKeyState(VK_CAPITAL) & 1) != 0);
     if (bound_key(msg)) continue;
     HWND top = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
     // Tab, arrows and Space between and on the controls, as in a dialog.
@@ -437,8 +440,6 @@ bool dispatch_pending() {
     }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_CAPITAL)
-      set_caps_lock((GetKeyState(VK_CAPITAL) & 1) != 0);
   }
   read_focus();
   return any;

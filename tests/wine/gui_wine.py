@@ -92,13 +92,17 @@ class Gui(unittest.TestCase):
     def test_option_window_with_help_and_three_choices(self):
         text = "Borrar el archivo?"
         # The help action (F1) keeps the window's place as the program then
-        # knows it, after the user moved the window.
+        # knows it, after the user moved the window, and the Caps Lock state
+        # after the user pressed that key (off at the start of each program
+        # here: the layer does not hand a new program the toggle).
+        help_action = "{XR_WINSTACKADD(@s, XR_GETCURRENTWINDOW()), c := IsCapsLockActive()}"
         out, window, children, _ = self.run_with_user(
-            CANVAS + ["s := {}",
-                      "XR_OPCION('%s', 'NO SI TAL', 5, '', 'Pregunta', 'XR_WINSTACKADD(@s, XR_GETCURRENTWINDOW())')"
-                      % text, "s[1][2]", "s[1][3]"],
-            "", "SI", "move", "300,200", "key", "F1", "click", "SI")
-        self.assertEqual(out[-3:], ["SI", "%010d" % 200, "%010d" % 300])
+            CANVAS + ["s := {}", "IsCapsLockActive()",
+                      "XR_OPCION('%s', 'NO SI TAL', 5, '', 'Pregunta', '%s')" % (text, help_action),
+                      "s[1][2]", "s[1][3]", "c"],
+            "", "SI", "move", "300,200", "caps", "key", "F1", "click", "SI")
+        toggled = ".T." if out[-5] == ".F." else ".F."
+        self.assertEqual(out[-4:], ["SI", "%010d" % 200, "%010d" % 300, toggled])
         # One line of text: 3 lines, rows 5 to 11, 6 rows high, columns 14 to 66.
         top, lines = 5, 3
         bottom, height = top + 1 + lines + 2, lines + 3

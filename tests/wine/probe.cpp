@@ -315,6 +315,15 @@ bool act(HWND w, const std::string& what, const std::string& arg) {
     in.mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(1, &in, sizeof in);
     Sleep(400);
+  } else if (what == "caps") {
+    // The Caps Lock key on the keyboard, as the system delivers it to the
+    // window in front.
+    INPUT in[2]{};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = VK_CAPITAL;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SetForegroundWindow(w);
+    SendInput(2, in, sizeof(INPUT));
   } else if (what == "sleep") {
     Sleep(static_cast<DWORD>(std::atoi(arg.c_str())));
   } else {
@@ -349,7 +358,7 @@ int gui(int wait_ms, const std::string& title, const std::string& child_text, in
   for (int i = 0; i < argc;) {
     const std::string what = argv[i++];
     const bool bare = what == "close" || what == "minimize" || what == "maximize" || what == "restore" ||
-                      what == "show";
+                      what == "show" || what == "caps";
     const std::string arg = bare || i >= argc ? "" : argv[i++];
     if (!act(w, what, arg)) {
       std::printf("cannot %s %s\n", what.c_str(), arg.c_str());
