@@ -178,7 +178,7 @@ DWORD window_style(const WindowSpec& s) {
 
 DWORD label_align(Align a) { return a == Align::Center ? SS_CENTER : a == Align::Right ? SS_RIGHT : SS_LEFT; }
 
-void create_control(DrawnWindow& d, const Window& w, const Control& c) {
+void create_control(DrawnWindow& d, const Control& c) {
   const char* cls = "STATIC";
   DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
   DWORD ex = 0;
@@ -213,7 +213,6 @@ void create_control(DrawnWindow& d, const Window& w, const Control& c) {
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(x.id)), GetModuleHandleA(nullptr),
                            nullptr);
   x.row = c.row, x.col = c.col, x.width = c.width, x.height = c.height;
-  (void)w;
   d.controls[upper(c.name)] = std::move(x);
 }
 
@@ -296,7 +295,7 @@ void sync_window(const Window& w) {
   for (const Control& c : w.controls) {
     auto x = d.controls.find(upper(c.name));
     if (x == d.controls.end()) {
-      create_control(d, w, c);
+      create_control(d, c);
       x = d.controls.find(upper(c.name));
       x->second.visible = false;
       x->second.enabled = true;
@@ -595,8 +594,10 @@ class Win32Surface : public Surface {
     if (d.disabled_owner) EnableWindow(d.disabled_owner, TRUE);
     if (d.hwnd) DestroyWindow(d.hwnd);
   }
-  void control_defined(const Window& w, const Control& c) override { sync_window(w), (void)c; }
-  void control_changed(const Window& w, const Control& c) override { sync_window(w), (void)c; }
+  // A control is drawn with its window's other properties (its font may be
+  // the window's).
+  void control_defined(const Window& w, const Control&) override { sync_window(w); }
+  void control_changed(const Window& w, const Control&) override { sync_window(w); }
   void control_released(const Window& w, const Control& c) override {
     auto it = drawn().find(upper(w.name()));
     if (it == drawn().end()) return;
