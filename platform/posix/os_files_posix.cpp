@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/os.h"
+#include "platform/wildcard.h"
 
 namespace xr::os {
 namespace {
@@ -71,27 +72,6 @@ bool wanted(const DirEntry& e, int flags) {
   return true;
 }
 
-bool glob(std::string_view p, std::string_view n) {
-  // Iterative match with one backtrack point for the last '*'.
-  size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;
-  while (ni < n.size()) {
-    if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
-      ++pi;
-      ++ni;
-    } else if (pi < p.size() && p[pi] == '*') {
-      star = pi++;
-      mark = ni;
-    } else if (star != std::string_view::npos) {
-      pi = star + 1;
-      ni = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == '*') ++pi;
-  return pi == p.size();
-}
-
 }  // namespace
 
 std::string native_path(std::string_view path) {
@@ -147,12 +127,7 @@ std::optional<std::uint32_t> volume_serial(const std::string& path) {
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
-  if (pattern == "*.*" || pattern == "*") return true;
-  if (glob(pattern, name)) return true;
-  // "name.*" also matches "name", as on Windows.
-  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*")
-    return glob(pattern.substr(0, pattern.size() - 2), name);
-  return false;
+  return xr::listing_match(pattern, name, false);  // the file system's case
 }
 
 std::vector<DirEntry> list_folder(const std::string& pattern, int flags) {

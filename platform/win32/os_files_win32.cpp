@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/os.h"
+#include "platform/wildcard.h"
 
 namespace xr::os {
 namespace {
@@ -20,27 +21,6 @@ HANDLE as_handle(FileHandle f) { return reinterpret_cast<HANDLE>(f); }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool is_wild(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
-
-// Names match without regard to case, as the system's own lookups do.
-bool glob(std::string_view p, std::string_view n) {
-  size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;
-  while (ni < n.size()) {
-    if (pi < p.size() && (p[pi] == '?' || upper(p[pi]) == upper(n[ni]))) {
-      ++pi;
-      ++ni;
-    } else if (pi < p.size() && p[pi] == '*') {
-      star = pi++;
-      mark = ni;
-    } else if (star != std::string_view::npos) {
-      pi = star + 1;
-      ni = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == '*') ++pi;
-  return pi == p.size();
-}
 
 DirEntry make_entry(std::string name, DWORD attributes, FILETIME written, long long size) {
   DirEntry e;
@@ -137,11 +117,7 @@ std::optional<std::uint32_t> volume_serial(const std::string& path) {
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
-  if (pattern == "*.*" || pattern == "*") return true;
-  if (glob(pattern, name)) return true;
-  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*")
-    return glob(pattern.substr(0, pattern.size() - 2), name);
-  return false;
+  return xr::listing_match(pattern, name, true);  // names compare as the system's lookups do
 }
 
 std::vector<DirEntry> list_folder(const std::string& pattern, int flags) {
