@@ -6,6 +6,9 @@ linked in, so no DLL of it must travel along), and imports the system calls
 its platform backends are built on.
 
 usage: imports_check.py BINSPY.exe I686_BUILD_DIR
+
+Exit code 77 (skipped) when that folder holds no build at all (only the
+64-bit flavour was built); a build whose program is missing fails.
 """
 import os
 import re
@@ -13,6 +16,7 @@ import sys
 
 import winetest
 
+SKIPPED = 77
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll", "cabinet.dll", "wininet.dll", "advapi32.dll",
                "shell32.dll", "gdi32.dll", "ole32.dll", "oleaut32.dll", "comdlg32.dll", "comctl32.dll",
                "winmm.dll", "version.dll", "shlwapi.dll", "ws2_32.dll"}
@@ -22,8 +26,11 @@ PROGRAMS = {
     "dumper/BINSPY.exe": {"kernel32.dll": {"SetConsoleCtrlHandler", "SuspendThread", "DuplicateHandle",
                                            "MapViewOfFile", "FormatMessageA", "FindFirstFileA"},
                           "cabinet.dll": {"FDICreate", "FDICopy", "FDIDestroy"}},
-    "tools/xreval.exe": {"kernel32.dll": {"CreateFileA", "LockFileEx", "FindFirstFileA"},
-                         "wininet.dll": {"InternetGetConnectedState"}},
+    "tools/xreval.exe": {"kernel32.dll": {"CreateFileA", "LockFileEx", "FindFirstFileA", "LoadLibraryA"},
+                         "wininet.dll": {"InternetGetConnectedState"},
+                         "advapi32.dll": {"RegCreateKeyExA", "RegQueryValueExA", "AdjustTokenPrivileges"},
+                         "shell32.dll": {"ShellExecuteA"}, "gdi32.dll": {"AddFontResourceExA"},
+                         "user32.dll": {"SendMessageA", "MessageBoxA"}},
 }
 
 
@@ -44,9 +51,16 @@ def imports(listing):
 
 def main():
     binspy, build = os.path.abspath(sys.argv[1]), sys.argv[2]
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        print("no i686 build in %s (scripts/build-windows i686 makes it): skipped" % build)
+        return SKIPPED
     env = winetest.session_env()
     failures = 0
     for program, wanted in PROGRAMS.items():
+        if not os.path.exists(os.path.join(build, program)):
+            failures += 1
+            print("FAIL %s\n  not built" % program)
+            continue
         r = winetest.run(binspy, "/HEADERS", "/IMPORTS", os.path.join(build, program), env=env)
         text = r.stdout.decode("latin-1")
         problems = []
