@@ -42,6 +42,11 @@ enum Code : int {
   kDiskFull = 4,
   kAttachmentNotFound = 11,
   kAttachmentOpenFailure = 12,
+  kNoLibrary = 101,        // the Simple MAPI library could not be loaded
+  kNoLogonEntry = 102,     // it has no logon, send or logoff entry
+  kNoSendEntry = 103,
+  kNoLogoffEntry = 104,
+  kLogonFailed = 105,      // no session with the default mail client
   kSavedAsFile = 109,      // written as a message file, not sent
   kHandedToClient = 110,   // in the client's compose window; sending is the user's
 };

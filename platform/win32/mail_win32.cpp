@@ -1,6 +1,7 @@
 // Win32 backend of mail: the system's Simple MAPI, loaded from MAPI32.DLL at
 // the moment of sending and released afterwards, so a system without a mail
-// client runs everything else all the same.
+// client runs everything else all the same. One session per message: logon
+// (new session, logon interface allowed), send, logoff.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -23,19 +24,39 @@ MapiRecipDesc recipient(const Recipient& r, ULONG kind) {
   return d;
 }
 
-}  // namespace
-
-Outcome send(const Message& message, bool compose) {
-  Outcome o;
-  const UINT before = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE mapi = ::LoadLibraryA("MAPI32.DLL");
-  ::SetErrorMode(before);
-  if (!mapi) return o;  // no mail client: a failure, nothing sent
-  auto send_mail = reinterpret_cast<LPMAPISENDMAIL>(reinterpret_cast<void*>(::GetProcAddress(mapi, "MAPISendMail")));
-  if (!send_mail) {
-    ::FreeLibrary(mapi);
-    return o;
+// The default mail client, as the system registers it for Simple MAPI.
+bool has_default_client() {
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    char name[256] = "";
+    DWORD size = sizeof name;
+    if (::RegGetValueA(root, "Software\\Clients\\Mail", nullptr, RRF_RT_REG_SZ, nullptr, name, &size) ==
+            ERROR_SUCCESS &&
+        name[0])
+      return true;
   }
+  return false;
+}
+
+template <typename F>
+F entry(HMODULE dll, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(dll, name)));
+}
+
+int send_with(HMODULE mapi, const Message& message, bool compose) {
+  auto logon = entry<LPMAPILOGON>(mapi, "MAPILogon");
+  if (!logon) return kNoLogonEntry;
+  auto send_mail = entry<LPMAPISENDMAIL>(mapi, "MAPISendMail");
+  if (!send_mail) return kNoSendEntry;
+  auto logoff = entry<LPMAPILOGOFF>(mapi, "MAPILogoff");
+  if (!logoff) return kNoLogoffEntry;
+  // Without a default client there is nobody to log on to. The library a
+  // system ships without one may still accept the logon and hand the message
+  // to whatever opens mail addresses, reporting a success for a message that
+  // nobody sent (and without its attachment).
+  if (!has_default_client()) return kLogonFailed;
+  LHANDLE session = 0;
+  if (logon(0, nullptr, nullptr, MAPI_LOGON_UI | MAPI_NEW_SESSION, 0, &session) != SUCCESS_SUCCESS)
+    return kLogonFailed;
   std::vector<MapiRecipDesc> recipients;
   for (const Recipient& r : message.to) recipients.push_back(recipient(r, MAPI_TO));
   for (const Recipient& r : message.cc) recipients.push_back(recipient(r, MAPI_CC));
@@ -52,7 +73,23 @@ Outcome send(const Message& message, bool compose) {
   m.lpRecips = recipients.empty() ? nullptr : recipients.data();
   m.nFileCount = message.attachment ? 1 : 0;
   m.lpFiles = message.attachment ? &file : nullptr;
-  o.code = static_cast<int>(send_mail(0, 0, &m, MAPI_LOGON_UI | (compose ? MAPI_DIALOG : 0), 0));
+  const ULONG rc = send_mail(session, 0, &m, compose ? MAPI_DIALOG : 0, 0);
+  logoff(session, 0, 0, 0);
+  return static_cast<int>(rc);
+}
+
+}  // namespace
+
+Outcome send(const Message& message, bool compose) {
+  Outcome o;
+  const UINT before = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE mapi = ::LoadLibraryA("MAPI32.DLL");
+  ::SetErrorMode(before);
+  if (!mapi) {
+    o.code = kNoLibrary;
+    return o;
+  }
+  o.code = send_with(mapi, message, compose);
   ::FreeLibrary(mapi);
   return o;
 }
