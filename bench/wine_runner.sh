@@ -14,7 +14,8 @@ scripts/setup --windows
 scripts/build-windows x86_64
 build="$PWD/build-windows/x86_64"
 state=$(mktemp -d)
-trap 'python3 tests/wine/wine_session.py stop "$state"; rm -rf "$state"' EXIT
+here="$PWD"
+trap 'python3 "$here/tests/wine/wine_session.py" stop "$state"; rm -rf "$state"' EXIT
 python3 tests/wine/wine_session.py start "$state"
 eval "$(python3 -c 'import json, sys; s = json.load(open(sys.argv[1] + "/session.json")); print("export WINEPREFIX=%s DISPLAY=%s WINEDEBUG=-all" % (s["prefix"], s["display"]))' "$state")"
 probe="Z:${build//\//\\}\\tests\\wine\\probe.exe"
