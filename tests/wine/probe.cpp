@@ -69,22 +69,36 @@ int child(const char* out, const char* control, int code) {
 
 HWND g_box = nullptr;
 
+// A message box: the system's dialog class, shown, with the static control
+// that holds the message. Other dialogs (a crash report, a file dialog) are
+// not ours to answer.
 BOOL CALLBACK find_box(HWND w, LPARAM) {
   char cls[64] = "";
   GetClassNameA(w, cls, sizeof cls);
-  if (std::string(cls) == "#32770" && IsWindowVisible(w)) {
+  if (std::string(cls) == "#32770" && IsWindowVisible(w) && GetDlgItem(w, 0xFFFF)) {
     g_box = w;
     return FALSE;
   }
   return TRUE;
 }
 
+// The text of a control of another program. A plain WM_GETTEXT waits for
+// that program's thread for ever; this waits a few seconds at most.
+bool text_of(HWND w, char* text, size_t size) {
+  DWORD_PTR length = 0;
+  text[0] = 0;
+  return SendMessageTimeoutA(w, WM_GETTEXT, size, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                             &length) != 0;
+}
+
 // Prints the box as lines: caption, text (line ends shown as \r and \n),
 // whether it stays on top, and the control file's state; then presses OK.
 int box(int wait_ms, const char* control) {
-  for (int waited = 0; !g_box && waited < wait_ms; waited += 50) {
+  // Looking through the windows takes time of its own: the limit is the clock's.
+  for (const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(wait_ms); !g_box;) {
     EnumWindows(find_box, 0);
-    if (!g_box) Sleep(50);
+    if (g_box || GetTickCount64() >= until) break;
+    Sleep(50);
   }
   if (!g_box) {
     std::printf("none\n");
@@ -92,7 +106,10 @@ int box(int wait_ms, const char* control) {
   }
   char caption[256] = "", text[4096] = "";
   GetWindowTextA(g_box, caption, sizeof caption);
-  GetDlgItemTextA(g_box, 0xFFFF, text, sizeof text);  // the text of a message box
+  if (!text_of(GetDlgItem(g_box, 0xFFFF), text, sizeof text)) {
+    std::printf("unreadable\n");
+    return 1;
+  }
   std::string shown;
   for (const char* p = text; *p; ++p) shown += *p == '\r' ? std::string("\\r") : *p == '\n' ? std::string("\\n") : std::string(1, *p);
   std::printf("caption=%s\ntext=%s\n", caption, shown.c_str());

@@ -57,9 +57,16 @@ class Runner(unittest.TestCase):
         """Runs XR_Run, answers the message box it shows, and returns (exit code, box lines)."""
         runner = winetest.start(XR_RUN, *args, cwd=self.dir)
         box_args = ["box", "30000"] + ([windows_path(control)] if control else [])
-        box = winetest.run(PROBE, *box_args, cwd=self.dir)
-        runner.communicate(timeout=60)
+        try:
+            box = winetest.run(PROBE, *box_args, cwd=self.dir)
+            _, err = runner.communicate(timeout=60)
+        finally:
+            if runner.poll() is None:  # a box nobody answered must not outlive the test
+                runner.kill()
+                runner.communicate()
         lines = dict(l.split("=", 1) for l in box.stdout.decode("latin-1").splitlines() if "=" in l)
+        # What to show when no box was answered: the probe's and the runner's own words.
+        self.seen = "probe %r %r, runner exit %d %r" % (box.stdout, box.stderr, runner.returncode, err)
         return runner.returncode, lines
 
     def test_success_holds_the_control_file_unshared_then_deletes_both_files(self):
@@ -104,7 +111,8 @@ class Runner(unittest.TestCase):
         self.params(code=9)
         code, box = self.run_with_box("VRX", "job.par", control=self.ctl)
         command = '"%s" child "%s" "%s" 9' % (windows_path(PROBE), windows_path(self.out), windows_path(self.ctl))
-        self.assertEqual(box.get("text"), "XR_Run 333: Error Running: " + command + "\\r\\nCode: 0000000009")
+        self.assertEqual(box.get("text"), "XR_Run 333: Error Running: " + command + "\\r\\nCode: 0000000009",
+                         self.seen)
         self.assertEqual(box.get("caption"), "")
         self.assertEqual(box.get("topmost"), "1")  # system-modal
         self.assertEqual(box.get("ok_button"), "1")
@@ -118,7 +126,7 @@ class Runner(unittest.TestCase):
                            (("vrx",), "XR_Run 123: Missing Parameters"),
                            (("VRX", "job.par", "extra"), "XR_Run 124: Paramters File not Found: job.par extra")):
             code, box = self.run_with_box(*args)
-            self.assertEqual(box.get("text"), text, args)
+            self.assertEqual(box.get("text"), text, (args, self.seen))
             self.assertEqual(code, 1, args)
 
     def test_version_query_writes_six_bytes_and_shows_nothing(self):
