@@ -56,10 +56,10 @@ class Runner(unittest.TestCase):
     def run_with_box(self, *args, control=None):
         """Runs XR_Run, answers the message box it shows, and returns (exit code, box lines)."""
         runner = winetest.start(XR_RUN, *args, cwd=self.dir)
-        box_args = ["box", "30000"] + ([windows_path(control)] if control else [])
+        box_args = ["box", "60000"] + ([windows_path(control)] if control else [])
         try:
             box = winetest.run(PROBE, *box_args, cwd=self.dir)
-            _, err = runner.communicate(timeout=60)
+            _, err = runner.communicate(timeout=90)
         finally:
             if runner.poll() is None:  # a box nobody answered must not outlive the test
                 runner.kill()

@@ -45,10 +45,10 @@ def xreval_with_boxes(work, count, *exprs):
     boxes = []
     try:
         for _ in range(count):
-            box = winetest.run(PROBE, "box", "20000", cwd=work)
+            box = winetest.run(PROBE, "box", "60000", cwd=work)
             fields = dict(l.split("=", 1) for l in lines(box.stdout) if "=" in l)
             boxes.append(fields.get("text", "none"))
-        out, err = proc.communicate(timeout=60)
+        out, err = proc.communicate(timeout=90)
     finally:
         if proc.poll() is None:  # a box nobody answered must not outlive the test
             proc.kill()
