@@ -131,6 +131,21 @@ LocalTime local_time() {
   return t;
 }
 
+namespace {
+
+// Waits for the process while answering messages other programs send to this
+// thread's windows: a command that broadcasts one (a DDE start, a settings
+// change) waits for every top-level window, the caller's hidden ones too.
+// Posted messages stay queued, so nothing of the caller runs meanwhile.
+void wait_taking_sent_messages(HANDLE process) {
+  while (::MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+    MSG msg;
+    ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
+}  // namespace
+
 ProcessResult run_and_wait(std::string_view command_line, Streams /*streams*/, int show_code) {
   // The command gets a console of its own, so its standard streams are that
   // console's whatever the caller's are; the show code decides how its first
@@ -149,7 +164,7 @@ ProcessResult run_and_wait(std::string_view command_line, Streams /*streams*/, i
                         CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si, &pi))
     return result;
   ::CloseHandle(pi.hThread);
-  ::WaitForSingleObject(pi.hProcess, INFINITE);
+  wait_taking_sent_messages(pi.hProcess);
   DWORD code = 0;
   const bool got = ::GetExitCodeProcess(pi.hProcess, &code);
   ::CloseHandle(pi.hProcess);

@@ -3,7 +3,10 @@
 // and answers message boxes as real windows, and it tries opening a file as
 // another program would.
 //
-//   probe child OUT CONTROL CODE   writes what it sees into OUT, ends with CODE
+//   probe child OUT CONTROL CODE   writes what it sees into OUT (its folder,
+//                                  show code, the control file, whether the
+//                                  parent's windows answer a sent message),
+//                                  ends with CODE
 //   probe box WAIT_MS [CONTROL]    finds a message box, prints its caption and
 //                                  text (and what the control file looks like
 //                                  while it is shown), then presses OK
@@ -27,6 +30,7 @@
 //                                  program does (texts with their zero byte);
 //                                  hold keeps it open, after printing "held"
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,8 +49,43 @@ DWORD open_error(const char* path) {
   return 0;
 }
 
+DWORD parent_process() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 e{};
+  e.dwSize = sizeof e;
+  DWORD parent = 0;
+  for (BOOL more = Process32First(snap, &e); more; more = Process32Next(snap, &e))
+    if (e.th32ProcessID == GetCurrentProcessId()) parent = e.th32ParentProcessID;
+  CloseHandle(snap);
+  return parent;
+}
+
+struct ParentWindows {
+  DWORD process;
+  int windows = 0, answered = 0;
+};
+
+// Sends a message to each top-level window of the parent, as a program that
+// broadcasts one (a DDE start, a settings change) does: a parent that does not
+// take sent messages while it waits would hold such a program for ever.
+BOOL CALLBACK ask_parent_window(HWND w, LPARAM param) {
+  auto* p = reinterpret_cast<ParentWindows*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(w, &process);
+  if (process != p->process) return TRUE;
+  ++p->windows;
+  DWORD_PTR result = 0;
+  if (SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) ++p->answered;
+  return TRUE;
+}
+
 int child(const char* out, const char* control, int code) {
   std::string report;
+  ParentWindows parent{parent_process()};
+  EnumWindows(ask_parent_window, reinterpret_cast<LPARAM>(&parent));
+  report += "parent_windows=" + std::to_string(parent.windows) + "\n";
+  report += "parent_answered=" + std::to_string(parent.answered) + "\n";
   char cwd[MAX_PATH] = "";
   GetCurrentDirectoryA(sizeof cwd, cwd);
   report += std::string("cwd=") + cwd + "\n";

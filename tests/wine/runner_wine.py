@@ -81,6 +81,10 @@ class Runner(unittest.TestCase):
         self.assertFalse(os.path.exists(self.ctl))
         self.assertFalse(os.path.exists(self.par))
         self.assertEqual(seen["cwd"].lower(), windows_path(self.dir).lower())
+        # The runner's hidden window answers a message sent to it while the
+        # command runs, so a command that broadcasts one is not held.
+        self.assertGreaterEqual(int(seen["parent_windows"]), 1)
+        self.assertEqual(seen["parent_answered"], seen["parent_windows"])
 
     def test_window_modes_reach_the_command_as_show_codes(self):
         for mode, show in (("HIDE", 0), ("MINIMIZE", 6), ("MAXIMIZE", 3), ("Hide", 5), (None, 5)):
