@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/filemap.h"
+#include "platform/win32/io_chunk_win32.h"
 
 namespace xr::filemap {
 
@@ -132,7 +133,7 @@ std::ptrdiff_t write_some(int fd, const void* data, std::size_t size) {
     HANDLE h = ::GetStdHandle(fd == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     if (fd != 1 && fd != 2) h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (h == INVALID_HANDLE_VALUE || h == nullptr) return kWriteFailed;
-    const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    const DWORD chunk = win32::io_chunk(size);
     DWORD put = 0;
     if (!::WriteFile(h, data, chunk, &put, nullptr)) return kWriteFailed;
     return static_cast<std::ptrdiff_t>(put);

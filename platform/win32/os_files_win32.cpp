@@ -12,6 +12,7 @@
 
 #include "platform/os.h"
 #include "platform/wildcard.h"
+#include "platform/win32/io_chunk_win32.h"
 
 namespace xr::os {
 namespace {
@@ -257,7 +258,7 @@ long long read_bytes(FileHandle file, void* buffer, std::size_t size) {
   size_t done = 0;
   while (done < size) {
     const size_t left = size - done;
-    const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    const DWORD chunk = win32::io_chunk(left);
     DWORD got = 0;
     if (!::ReadFile(as_handle(file), static_cast<char*>(buffer) + done, chunk, &got, nullptr))
       return done ? static_cast<long long>(done) : -1;
@@ -272,7 +273,7 @@ long long write_bytes(FileHandle file, const void* buffer, std::size_t size) {
   size_t done = 0;
   while (done < size) {
     const size_t left = size - done;
-    const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    const DWORD chunk = win32::io_chunk(left);
     DWORD put = 0;
     if (!::WriteFile(as_handle(file), static_cast<const char*>(buffer) + done, chunk, &put, nullptr) || put == 0)
       return done ? static_cast<long long>(done) : -1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "platform/win32/io_chunk_win32.h"
 
 namespace xr::os {
 
@@ -18,7 +19,7 @@ HANDLE as_handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 bool write_all(HANDLE h, std::string_view bytes) {
   while (!bytes.empty()) {
-    const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+    const DWORD chunk = win32::io_chunk(bytes.size());
     DWORD put = 0;
     if (!::WriteFile(h, bytes.data(), chunk, &put, nullptr) || put == 0) return false;
     bytes.remove_prefix(put);

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "platform/table_file.h"
+#include "platform/win32/io_chunk_win32.h"
 
 namespace xr::table {
 namespace {
@@ -86,7 +87,7 @@ long long DataFile::read_some(std::uint64_t offset, void* buffer, std::size_t si
   std::size_t done = 0;
   while (done < size) {
     const std::size_t left = size - done;
-    const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    const DWORD chunk = win32::io_chunk(left);
     OVERLAPPED o = at(offset + done);
     DWORD got = 0;
     if (!::ReadFile(handle_of(fd_), p + done, chunk, &got, &o)) {
@@ -109,7 +110,7 @@ bool DataFile::write_at(std::uint64_t offset, const void* data, std::size_t size
   std::size_t done = 0;
   while (done < size) {
     const std::size_t left = size - done;
-    const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    const DWORD chunk = win32::io_chunk(left);
     OVERLAPPED o = at(offset + done);
     DWORD put = 0;
     if (!::WriteFile(handle_of(fd_), p + done, chunk, &put, &o) || put == 0) {
