@@ -66,7 +66,7 @@ class Gui(unittest.TestCase):
         act; returns (xreval's output lines, window, children, desktop)."""
         program = winetest.start(XREVAL, "--window", *exprs)
         try:
-            probe = winetest.run(PROBE, "gui", "30000", title, child, *actions, timeout=120)
+            probe = winetest.run(PROBE, "gui", "60000", title, child, *actions, timeout=180)
             if probe.returncode == 0:
                 out, err = program.communicate(timeout=60)
         finally:

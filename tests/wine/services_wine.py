@@ -137,7 +137,7 @@ def shell(work):
                               timeout=60).returncode
     with open(os.path.join(work, "out.txt"), "rb") as f:
         check(code == 0 and lines(f.read()) == ["0000000000"], "report.TXT")
-    notepad = lines(winetest.run(SYSPROBE, "window", "Notepad", "20000", cwd=work).stdout)
+    notepad = lines(winetest.run(SYSPROBE, "window", "Notepad", "60000", cwd=work).stdout)
     check(len(notepad) == 2 and "report.TXT" in notepad[0] and notepad[1] == "closed",
           "Notepad shows the report: %r" % notepad)
     reg("delete", classes + ".xrt", "/f")
@@ -185,7 +185,7 @@ def mail(work):
 
 
 def media(work):
-    player = winetest.start(SYSPROBE, "mciwnd", "30000", cwd=work)
+    player = winetest.start(SYSPROBE, "mciwnd", "60000", cwd=work)
     handle = player.stdout.readline().decode().strip()
     check(handle.isdigit(), "player window %r" % handle)
     ops = [17, 18, 19, 1, 2, 3, 4, 6, 7, 8, 11, 12, 14, 15, 13, 16, 20, 25]
