@@ -25,8 +25,17 @@ def command(program, *args):
 
 
 def run(program, *args, cwd=None, timeout=120, env=None):
-    return subprocess.run(command(program, *args), cwd=cwd, env=env or session_env(), capture_output=True,
-                          stdin=subprocess.DEVNULL, timeout=timeout)
+    try:
+        return subprocess.run(command(program, *args), cwd=cwd, env=env or session_env(), capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=timeout)
+    except subprocess.TimeoutExpired as e:
+        # What the program had printed, and what the session's processes were
+        # doing, for the report of a run that hung.
+        print("%s %s: no end after %d s; it printed %r %r" % (os.path.basename(program), " ".join(args), timeout,
+                                                            e.stdout, e.stderr))
+        ps = subprocess.run(["ps", "-eo", "pid,ppid,etime,time,stat,args"], capture_output=True, text=True)
+        print("\n".join(l for l in ps.stdout.splitlines() if "PID" in l or ".exe" in l or "wine" in l))
+        raise
 
 
 def start(program, *args, cwd=None, env=None):
