@@ -44,8 +44,16 @@ def start(state):
     # group of the test that started them, and these must outlive it.
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
                  start_new_session=True)
-    subprocess.run(["wineserver", "-p"], **quiet)
     began = time.monotonic()
+    if not os.path.isdir(prefix):
+        # A persistent server needs the prefix folder to run in (without it,
+        # it ends at once and every program starts a short-lived server with
+        # the prefix's services, which then hold that program's output
+        # pipes). A new prefix is made first, under a server of its own that
+        # ends when the making is done.
+        subprocess.run(["wineboot", "-i"], timeout=300, **quiet)
+        subprocess.run(["wineserver", "-w"], timeout=120, **quiet)
+    subprocess.run(["wineserver", "-p"], **quiet)
     subprocess.run(["wineboot", "-i"], timeout=300, **quiet)
     print("session on display %s, prefix ready in %.1f s" % (display, time.monotonic() - began))
     return 0
