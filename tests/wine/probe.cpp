@@ -12,6 +12,8 @@
 //                                  while it is shown), then presses OK
 //   probe open FILE                prints the error number of a shared open
 //   probe exit CODE                ends at once with CODE (a trivial command)
+//   probe keep                     stays until the session ends, so that the
+//                                  layer's desktop (and the clipboard) stays
 //   probe gui WAIT_MS TITLE CHILD [ACTION...]
 //                                  finds a window of the toolkit by its title
 //                                  and the text of one of its controls ("-":
@@ -477,6 +479,15 @@ int clip(int argc, char** argv) {
   return code;
 }
 
+// Stays until the session ends, a program of the desktop as a user's session
+// always has some: the layer ends its desktop process, and with it the
+// clipboard's content, whenever the last such program ends.
+int keep() {
+  EnumWindows([](HWND, LPARAM) { return TRUE; }, 0);
+  Sleep(INFINITE);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -484,6 +495,7 @@ int main(int argc, char** argv) {
   if (mode == "child" && argc == 5) return child(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "box" && (argc == 3 || argc == 4)) return box(std::atoi(argv[2]), argc == 4 ? argv[3] : nullptr);
   if (mode == "exit" && argc == 3) return std::atoi(argv[2]);
+  if (mode == "keep" && argc == 2) return keep();
   if (mode == "gui" && argc >= 5) return gui(std::atoi(argv[2]), argv[3], argv[4], argc - 5, argv + 5);
   if (mode == "clip") return clip(argc - 2, argv + 2);
   if (mode == "open" && argc == 3) {
@@ -491,7 +503,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr,
-               "usage: probe child OUT CONTROL CODE | box WAIT_MS [CONTROL] | open FILE | exit CODE |\n"
+               "usage: probe child OUT CONTROL CODE | box WAIT_MS [CONTROL] | open FILE | exit CODE | keep |\n"
                "       gui WAIT_MS TITLE CHILD [ACTION...] | clip get|put|formats|hold ...\n");
   return 2;
 }

@@ -3,7 +3,11 @@
 display and a persistent wine server over a prefix kept in the build folder,
 so that only the first program pays for the cold start.
 
-usage: wine_session.py start|stop STATE_DIR
+With KEEPER (probe.exe) one program of the desktop stays for the whole
+session, as a user's session always has some: the layer ends its desktop
+process whenever the last one ends, and the clipboard's content with it.
+
+usage: wine_session.py start STATE_DIR [KEEPER.exe] | stop STATE_DIR
 """
 import json
 import os
@@ -14,7 +18,7 @@ import sys
 import time
 
 
-def start(state):
+def start(state, keeper=None):
     os.makedirs(state, exist_ok=True)
     prefix = os.path.join(state, "prefix")
     # A free display number chosen by the server itself, written to a pipe.
@@ -55,6 +59,9 @@ def start(state):
         subprocess.run(["wineserver", "-w"], timeout=120, **quiet)
     subprocess.run(["wineserver", "-p"], **quiet)
     subprocess.run(["wineboot", "-i"], timeout=300, **quiet)
+    if keeper:
+        # Lives until the server ends it at the stop.
+        subprocess.Popen(["wine", keeper, "keep"], **quiet)
     print("session on display %s, prefix ready in %.1f s" % (display, time.monotonic() - began))
     return 0
 
@@ -79,7 +86,9 @@ def stop(state):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("start", "stop") or not shutil.which("wine"):
+    args = sys.argv[1:]
+    if not (args[:1] == ["start"] and len(args) in (2, 3) or args[:1] == ["stop"] and len(args) == 2) \
+            or not shutil.which("wine"):
         print(__doc__)
         sys.exit(2)
-    sys.exit(start(sys.argv[2]) if sys.argv[1] == "start" else stop(sys.argv[2]))
+    sys.exit(start(*args[1:]) if args[0] == "start" else stop(args[1]))
