@@ -59,7 +59,7 @@ class Clipboard(unittest.TestCase):
     def test_a_clipboard_held_by_another_program_is_left_alone(self):
         self.probe("put", "CF_TEXT", "antes")
         holder = winetest.start(PROBE, "clip", "hold", "8000")
-        self.assertEqual(holder.stdout.readline().strip(), b"held")
+        self.assertEqual(holder.readline().strip(), b"held")
         began = time.monotonic()
         self.xreval("COPYTOCLIPBOARD('despues')")
         # The copy came while the clipboard was still held.

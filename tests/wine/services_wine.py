@@ -57,8 +57,7 @@ def xreval_with_boxes(work, count, *exprs):
 
 
 def reg(*args):
-    return subprocess.run([winetest.WINE, "reg", *args], env=winetest.session_env(), capture_output=True,
-                          stdin=subprocess.DEVNULL, timeout=60)
+    return winetest.run("reg", *args, timeout=60)
 
 
 def regget(key, name, root=HKCU):
@@ -186,7 +185,7 @@ def mail(work):
 
 def media(work):
     player = winetest.start(SYSPROBE, "mciwnd", "60000", cwd=work)
-    handle = player.stdout.readline().decode().strip()
+    handle = player.readline().decode().strip()
     check(handle.isdigit(), "player window %r" % handle)
     ops = [17, 18, 19, 1, 2, 3, 4, 6, 7, 8, 11, 12, 14, 15, 13, 16, 20, 25]
     out = xreval(work, *["XR_MCIFUNC(%s, %d, 5)" % (handle, op) for op in ops], "XR_MCIFUNC(12345, 1)",

@@ -6,7 +6,6 @@ line ends (CR LF for each LF written) are given back as the LF it wrote.
 
 usage: wine_exec.py [--text] PROGRAM.exe ARGS...
 """
-import subprocess
 import sys
 
 import winetest
@@ -16,10 +15,10 @@ if __name__ == "__main__":
     text = args[:1] == ["--text"]
     if text:
         args = args[1:]
-    r = subprocess.run(winetest.command(args[0], *args[1:]), env=winetest.session_env(), capture_output=True)
-    out, err = r.stdout, r.stderr
+    program = winetest.Started(winetest.command(args[0], *args[1:]), stdin=None)
+    out, err = program.communicate()
     if text:
         out, err = out.replace(b"\r\n", b"\n"), err.replace(b"\r\n", b"\n")
     sys.stdout.buffer.write(out)
     sys.stderr.buffer.write(err)
-    sys.exit(r.returncode)
+    sys.exit(program.returncode)

@@ -4,6 +4,8 @@ a Windows program in it."""
 import json
 import os
 import subprocess
+import tempfile
+import time
 
 STATE = os.environ.get("XR_WINE_STATE", "")
 WINE = os.environ.get("XR_WINE", "wine")
@@ -24,20 +26,68 @@ def command(program, *args):
     return [WINE, program, *args]
 
 
+class Started:
+    """A program started in the session. Its output goes to files, not pipes:
+    a process of the layer that the program happens to start (the desktop, a
+    service) inherits the program's output handles and lives on, and a pipe
+    would only end with it."""
+
+    def __init__(self, argv, cwd=None, env=None, stdin=subprocess.DEVNULL):
+        self._out, self._err = tempfile.TemporaryFile(), tempfile.TemporaryFile()
+        self._seen = 0
+        self.proc = subprocess.Popen(argv, cwd=cwd, env=env or session_env(), stdout=self._out, stderr=self._err,
+                                     stdin=stdin)
+
+    @property
+    def returncode(self):
+        return self.proc.returncode
+
+    def poll(self):
+        return self.proc.poll()
+
+    def kill(self):
+        self.proc.kill()
+
+    def communicate(self, timeout=None):
+        """Waits for the program to end; its standard output and error."""
+        self.proc.wait(timeout)
+        return _whole(self._out), _whole(self._err)
+
+    def readline(self, timeout=60):
+        """The next line of its standard output, as soon as it is written."""
+        until = time.monotonic() + timeout
+        while True:
+            ended = self.proc.poll() is not None
+            rest = os.pread(self._out.fileno(), 1 << 20, self._seen)
+            end = rest.find(b"\n")
+            if end >= 0 or ended or time.monotonic() > until:
+                line = rest[: end + 1] if end >= 0 else rest
+                self._seen += len(line)
+                return line
+            time.sleep(0.05)
+
+
+def _whole(f):
+    f.seek(0)
+    return f.read()
+
+
 def run(program, *args, cwd=None, timeout=120, env=None):
+    p = Started(command(program, *args), cwd=cwd, env=env)
     try:
-        return subprocess.run(command(program, *args), cwd=cwd, env=env or session_env(), capture_output=True,
-                              stdin=subprocess.DEVNULL, timeout=timeout)
-    except subprocess.TimeoutExpired as e:
+        out, err = p.communicate(timeout)
+    except subprocess.TimeoutExpired:
         # What the program had printed, and what the session's processes were
         # doing, for the report of a run that hung.
         print("%s %s: no end after %d s; it printed %r %r" % (os.path.basename(program), " ".join(args), timeout,
-                                                            e.stdout, e.stderr))
+                                                            _whole(p._out), _whole(p._err)))
         ps = subprocess.run(["ps", "-eo", "pid,ppid,etime,time,stat,args"], capture_output=True, text=True)
         print("\n".join(l for l in ps.stdout.splitlines() if "PID" in l or ".exe" in l or "wine" in l))
+        p.kill()
+        p.communicate()
         raise
+    return subprocess.CompletedProcess(command(program, *args), p.returncode, out, err)
 
 
 def start(program, *args, cwd=None, env=None):
-    return subprocess.Popen(command(program, *args), cwd=cwd, env=env or session_env(), stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    return Started(command(program, *args), cwd=cwd, env=env)
