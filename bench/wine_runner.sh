@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # XR_Run.exe's own cost under the compatibility layer: running a trivial
 # Windows command (probe.exe exit 0) through the runner against starting the
-# same command directly. Both run in one warm session (virtual display and a
-# persistent wine server, started once), with the parameter and control files
+# same command directly. Both run in one warm session (virtual display, a
+# persistent wine server and a program that keeps the layer's desktop, as a
+# user's session has, started once), with the parameter and control files
 # rewritten before every run, outside the timing. Prints the table of times
 # and the ratio of the means.
 #   bench/wine_runner.sh [runs]        (default 30)
@@ -16,7 +17,7 @@ build="$PWD/build-windows/x86_64"
 state=$(mktemp -d)
 here="$PWD"
 trap 'python3 "$here/tests/wine/wine_session.py" stop "$state"; rm -rf "$state"' EXIT
-python3 tests/wine/wine_session.py start "$state"
+python3 tests/wine/wine_session.py start "$state" "$build/tests/wine/probe.exe"
 eval "$(python3 -c 'import json, sys; s = json.load(open(sys.argv[1] + "/session.json")); print("export WINEPREFIX=%s DISPLAY=%s WINEDEBUG=-all" % (s["prefix"], s["display"]))' "$state")"
 probe="Z:${build//\//\\}\\tests\\wine\\probe.exe"
 cd "$state"

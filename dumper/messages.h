@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "dumper/output.h"
+
 namespace binspy {
 
 using MessageCode = std::uint32_t;
@@ -45,7 +47,7 @@ MessageCode report_message(MessageCode code, ...);
 
 // Reports damaged input as an error (counted, so the run ends with exit code
 // 1): one line formatted from fmt, through message kMsgDamaged.
-void report_damage(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void report_damage(const char* fmt, ...) BINSPY_PRINTF(1, 2);
 
 // Number of errors reported so far in this run.
 unsigned error_count();

@@ -5,8 +5,17 @@
 #pragma once
 #include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
+
+// Formats are checked against the printf family actually used: on Windows the
+// C++ runtime's own (which knows %hh and %ll), not the system library's.
+#ifdef __MINGW_PRINTF_FORMAT
+#define BINSPY_PRINTF(fmt, args) __attribute__((format(__MINGW_PRINTF_FORMAT, fmt, args)))
+#else
+#define BINSPY_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#endif
 
 namespace binspy {
 
@@ -14,7 +23,7 @@ class Output {
 public:
     static constexpr std::size_t kBufferSize = 1 << 16;
 
-    void print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    void print(const char* fmt, ...) BINSPY_PRINTF(2, 3);
     void vprint(const char* fmt, va_list ap);
     void write(std::string_view text);
     void put(char c) {

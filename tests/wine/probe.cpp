@@ -482,8 +482,10 @@ int clip(int argc, char** argv) {
 // Stays until the session ends, a program of the desktop as a user's session
 // always has some: the layer ends its desktop process, and with it the
 // clipboard's content, whenever the last such program ends.
+BOOL CALLBACK any_window(HWND, LPARAM) { return TRUE; }
+
 int keep() {
-  EnumWindows([](HWND, LPARAM) { return TRUE; }, 0);
+  EnumWindows(any_window, 0);
   Sleep(INFINITE);
   return 0;
 }
