@@ -382,20 +382,30 @@ void hide_window(std::string_view name) {
 
 void minimize_window(std::string_view name) {
   Window& w = window(name);
+  if (w.state != WindowState::Minimized) w.minimized_from_maximized = w.state == WindowState::Maximized;
   w.state = WindowState::Minimized;
   surface().window_changed(w);
   trace("minimize " + w.name());
 }
 
+namespace {
+
+// Whether the window's rectangle is its normal one: shown normally, or
+// minimised from there (a window minimised from the maximised state keeps
+// the maximised rectangle).
+bool has_normal_rectangle(const Window& w) {
+  return w.state == WindowState::Normal || (w.state == WindowState::Minimized && !w.minimized_from_maximized);
+}
+
+}  // namespace
+
 void maximize_window(std::string_view name) {
   Window& w = window(name);
-  if (w.state == WindowState::Normal) {
+  if (has_normal_rectangle(w)) {
     w.restore_row = w.spec.row;
     w.restore_col = w.spec.col;
     w.restore_width = w.spec.width;
     w.restore_height = w.spec.height;
-  }
-  if (w.state != WindowState::Maximized) {
     w.spec.row = 0;
     w.spec.col = 0;
     w.spec.width = model().work_width;
@@ -407,15 +417,21 @@ void maximize_window(std::string_view name) {
   trace("maximize " + w.name());
 }
 
+// As the system does: a maximised window goes back to its normal rectangle;
+// a minimised one goes back to the state it was minimised from.
 void restore_window(std::string_view name) {
   Window& w = window(name);
-  if (w.state == WindowState::Maximized) {
-    w.spec.row = w.restore_row;
-    w.spec.col = w.restore_col;
-    w.spec.width = w.restore_width;
-    w.spec.height = w.restore_height;
+  if (w.state == WindowState::Minimized && w.minimized_from_maximized) {
+    w.state = WindowState::Maximized;
+  } else {
+    if (!has_normal_rectangle(w)) {
+      w.spec.row = w.restore_row;
+      w.spec.col = w.restore_col;
+      w.spec.width = w.restore_width;
+      w.spec.height = w.restore_height;
+    }
+    w.state = WindowState::Normal;
   }
-  w.state = WindowState::Normal;
   w.visible = true;
   surface().window_changed(w);
   trace("restore " + w.name());

@@ -102,6 +102,7 @@ struct Window {
   WindowState state = WindowState::Normal;
   bool visible = false, activated = false, released = false;
   int restore_row = 0, restore_col = 0, restore_width = 0, restore_height = 0;
+  bool minimized_from_maximized = false;  // a restore then maximises it again
   std::list<Control> controls;  // in definition order
   std::string focused;          // name of the control with the focus
   KeyTable keys;

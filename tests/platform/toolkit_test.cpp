@@ -224,6 +224,36 @@ TEST_F(Model, StatesAndTheWorkArea) {
   EXPECT_EQ(c.parent, "W");
 }
 
+TEST_F(Model, RestoreGoesBackToTheStateAWindowWasMinimisedFrom) {
+  set_desktop(1280, 1024, 1280, 984);
+  Window& w = define_window({.name = "W", .row = 10, .col = 20, .width = 300, .height = 200});
+  activate("W");
+  const auto rect = [&] {
+    return std::to_string(w.row()) + "," + std::to_string(w.col()) + " " + std::to_string(w.width()) + "x" +
+           std::to_string(w.height());
+  };
+  maximize_window("W");
+  minimize_window("W");
+  minimize_window("W");  // twice changes nothing
+  restore_window("W");
+  EXPECT_EQ(w.state, WindowState::Maximized);
+  EXPECT_EQ(rect(), "0,0 1280x984");
+  restore_window("W");
+  EXPECT_EQ(w.state, WindowState::Normal);
+  EXPECT_EQ(rect(), "10,20 300x200");
+  // Minimised from the normal state, then maximised: a restore still knows
+  // the normal rectangle.
+  minimize_window("W");
+  maximize_window("W");
+  EXPECT_EQ(rect(), "0,0 1280x984");
+  restore_window("W");
+  EXPECT_EQ(rect(), "10,20 300x200");
+  minimize_window("W");
+  restore_window("W");
+  EXPECT_EQ(w.state, WindowState::Normal);
+  EXPECT_EQ(rect(), "10,20 300x200");
+}
+
 TEST_F(Model, MissingWindowsAndControlsEndTheProgramWithAStopBox) {
   EXPECT_THROW(window("nowhere"), Fatal);
   define_window({.name = "W"});
