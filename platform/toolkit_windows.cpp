@@ -424,7 +424,7 @@ void restore_window(std::string_view name) {
   if (w.state == WindowState::Minimized && w.minimized_from_maximized) {
     w.state = WindowState::Maximized;
   } else {
-    if (!has_normal_rectangle(w)) {
+    if (w.state == WindowState::Maximized) {
       w.spec.row = w.restore_row;
       w.spec.col = w.restore_col;
       w.spec.width = w.restore_width;

@@ -51,6 +51,10 @@ class Started:
     def communicate(self, timeout=None):
         """Waits for the program to end; its standard output and error."""
         self.proc.wait(timeout)
+        return self.printed()
+
+    def printed(self):
+        """What it has written so far to its standard output and error."""
         return _whole(self._out), _whole(self._err)
 
     def readline(self, timeout=60):
@@ -80,7 +84,7 @@ def run(program, *args, cwd=None, timeout=120, env=None):
         # What the program had printed, and what the session's processes were
         # doing, for the report of a run that hung.
         print("%s %s: no end after %d s; it printed %r %r" % (os.path.basename(program), " ".join(args), timeout,
-                                                            _whole(p._out), _whole(p._err)))
+                                                            *p.printed()))
         ps = subprocess.run(["ps", "-eo", "pid,ppid,etime,time,stat,args"], capture_output=True, text=True)
         print("\n".join(l for l in ps.stdout.splitlines() if "PID" in l or ".exe" in l or "wine" in l))
         p.kill()
