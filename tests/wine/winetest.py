@@ -35,6 +35,7 @@ class Started:
     def __init__(self, argv, cwd=None, env=None, stdin=subprocess.DEVNULL):
         self._out, self._err = tempfile.TemporaryFile(), tempfile.TemporaryFile()
         self._seen = 0
+        self._result = None
         self.proc = subprocess.Popen(argv, cwd=cwd, env=env or session_env(), stdout=self._out, stderr=self._err,
                                      stdin=stdin)
 
@@ -49,9 +50,14 @@ class Started:
         self.proc.kill()
 
     def communicate(self, timeout=None):
-        """Waits for the program to end; its standard output and error."""
+        """Waits for the program to end; its standard output and error (the
+        files are closed then: asked again, the same answer)."""
         self.proc.wait(timeout)
-        return self.printed()
+        if self._result is None:
+            self._result = self.printed()
+            self._out.close()
+            self._err.close()
+        return self._result
 
     def printed(self):
         """What it has written so far to its standard output and error."""
