@@ -97,7 +97,10 @@ void apply_option(const std::string& text) {
         break;
     case Keyword::ALL:
         o.archive_members = o.linker_member_1 = o.linker_member_2 = o.directives = true;
-        o.disasm = o.exports = o.imports = o.debug_directory = o.codeview_all = true;
+        // Everything: CodeView included, in its full form as /DEBUG:CVALL gives it
+        // (the full form alone, without the switch that turns CodeView on, would
+        // print only the hint to use /DEBUG:CV).
+        o.disasm = o.exports = o.imports = o.debug_directory = o.codeview = o.codeview_all = true;
         o.headers = o.line_numbers = o.pdata = o.relocations = true;
         o.resource_headers = o.resource_data = o.symbols = o.symbol_aux = true;
         o.comments = o.wceload = true;

@@ -59,6 +59,9 @@ MessageCode report_message(MessageCode code, ...) {
     if ((code & 0xFFFFu) == 0) return 0;
     const MessageCode severity = code & 0xC0000000u;
     Output& o = out();
+    // A message is a line of its own: a dump stopped half way through a line
+    // (a read outside the file in the middle of it) has that line ended first.
+    if (!o.at_line_start()) o.put('\n');
     o.print(message_text(kMsgPrefix), "BINSPY");
     if (code & kFatal) o.write(message_text(1));
     if (severity == kSeverityError) o.write(message_text(2));

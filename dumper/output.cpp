@@ -95,6 +95,7 @@ void Output::write_out(std::size_t end) {
 
 void Output::drain() {
     if (used_ == 0) return;
+    last_ = buffer_[used_ - 1];
     if (capture_) capture_->append(buffer_, used_);
     else write_out(used_);
     // used_ first: a main thread parked between the two stores must not make

@@ -32,9 +32,13 @@ public:
     }
     void flush();
 
+    // Whether the text so far ends with a complete line (or is empty): a
+    // message must not be glued to the end of a line that was half printed.
+    bool at_line_start() const { return used_ ? buffer_[used_ - 1] == '\n' : last_ == '\n'; }
+
     // Sends all further text to a string instead of a file descriptor (tests).
-    void capture(std::string* into) { flush(); capture_ = into; }
-    void to_fd(int fd) { flush(); capture_ = nullptr; fd_ = fd; write_failed_ = false; }
+    void capture(std::string* into) { flush(); capture_ = into; last_ = '\n'; }
+    void to_fd(int fd) { flush(); capture_ = nullptr; fd_ = fd; write_failed_ = false; last_ = '\n'; }
 
     // True once a write to the file descriptor failed (a full disk, a closed
     // output): text was lost, so the run cannot end as a success.
@@ -64,6 +68,7 @@ private:
     volatile std::size_t written_ = 0;  // bytes of buffer_ already written by drain()
     int fd_ = 1;
     std::string* capture_ = nullptr;
+    char last_ = '\n';  // the last character handed on by drain()
     bool write_failed_ = false;
 };
 

@@ -262,14 +262,20 @@ void scan_strings(const ByteView& area) {
     }
 }
 
+// The subsection is a 12-byte header (offset, segment and flags, size)
+// followed by file blocks of 12-byte heads and their lines. A function that
+// has no line at all gets the header alone (compilers write one for each
+// global constructor), which is complete as it stands.
 void line_numbers_subsection(const ByteView& d) {
     Output& w = out();
     std::uint32_t f[6];
-    for (int i = 0; i < 6; ++i) f[i] = d.u32(4ull * i);
+    for (int i = 0; i < 3; ++i) f[i] = d.u32(4ull * i);
     w.print("\n");
     w.print("\t%8lX address (offset)\n", L(f[0]));
     w.print("\t%8lX address (segment?)\n", L(f[1]));
     w.print("\t%8lX size of procedure\n", L(f[2]));
+    if (d.size() == 12) return;
+    for (int i = 3; i < 6; ++i) f[i] = d.u32(4ull * i);
     w.print("\t%8lX unknown #1\n", L(f[3]));
     w.print("\t%8lX number of lines\n", L(f[4]));
     w.print("\t%8lX unknown #2\n", L(f[5]));
@@ -374,8 +380,9 @@ void dump_v4_subsections(const ByteView& area) {
                 break;
             }
         } catch (const ReadOutside&) {
+            // The damage lies inside this subsection; its length still says
+            // where the next one begins.
             report_damage("CodeView subsection %lX at offset 0x%llX runs past its length", L(type), ULL(at));
-            return;
         }
         at += 8 + align4(size);
     }

@@ -40,6 +40,26 @@ inline LpName lp_name(const ByteView& v, std::uint64_t off) {
 // A zero-terminated name as a printable string (it must end inside the view).
 inline std::string sz_name(const ByteView& v, std::uint64_t off) { return std::string(v.cstr(off)); }
 
+// A numeric leaf (sizes, offsets, enumerator and constant values): a 16-bit
+// value below 0x8000 is the value itself; 0x8000 and up name a wider value
+// that follows. Its value and the bytes it takes.
+struct Numeric {
+    std::uint32_t value;
+    std::uint32_t size;
+};
+inline Numeric numeric_leaf(const ByteView& r, std::uint64_t off) {
+    const std::uint16_t leaf = r.u16(off);
+    if (leaf < 0x8000) return {leaf, 2};
+    switch (leaf) {
+    case 0x8000: return {r.u8(off + 2), 3};
+    case 0x8001:
+    case 0x8002: return {r.u16(off + 2), 4};
+    case 0x8003:
+    case 0x8004: return {r.u32(off + 2), 6};
+    default: return {0xFFFFFFFFu, 2};  // the value's own bytes are not skipped
+    }
+}
+
 inline void print_flag_lines(std::uint32_t value, std::span<const FlagLine> table) {
     for (const FlagLine& f : table)
         if (value & f.bit) out().write(f.line);

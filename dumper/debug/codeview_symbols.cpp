@@ -244,15 +244,18 @@ void print_record(const Rec& x, std::uint16_t type) {
     case 0x1107: {
         const bool wide = type == 0x1107;
         const std::uint32_t dtype = wide ? x.u32(4) : x.u16(4);
-        const std::uint16_t value = x.u16(wide ? 8 : 6);
-        const Name n = Name::at(x, wide ? 10 : 8, wide);
+        // The value is a numeric leaf: a wider value (0x8000 and up) comes
+        // before the name.
+        const std::uint32_t value_at = wide ? 8 : 6;
+        const Numeric value = numeric_leaf(x.r, value_at);
+        const Name n = Name::at(x, value_at + value.size, wide);
         if (brief()) {
             w.print("\t%s: ", x.name);
             n.print_quoted();
         } else {
             if (wide) w.print("\t%8lX data type: %s\n", L(dtype), type_index_name(dtype));
             else w.print("\t%8hX data type: %s\n", H(dtype), type_index_name(dtype));
-            w.print("\t%8hX value node\n", H(value));
+            w.print("\t%8lX value node\n", L(value.value));
             n.print_length_line();
         }
         break;

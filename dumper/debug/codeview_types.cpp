@@ -12,24 +12,6 @@ using namespace cv;
 
 namespace {
 
-// A numeric leaf: its value and the bytes it takes.
-struct Numeric {
-    std::uint32_t value;
-    std::uint32_t size;
-};
-Numeric numeric_leaf(const ByteView& r, std::uint64_t off) {
-    const std::uint16_t leaf = r.u16(off);
-    if (leaf < 0x8000) return {leaf, 2};
-    switch (leaf) {
-    case 0x8000: return {r.u8(off + 2), 3};
-    case 0x8001:
-    case 0x8002: return {r.u16(off + 2), 4};
-    case 0x8003:
-    case 0x8004: return {r.u32(off + 2), 6};
-    default: return {0xFFFFFFFFu, 2};  // the value's own bytes are not skipped
-    }
-}
-
 // A name field: length-prefixed or zero-terminated.
 struct Name {
     bool sz = false;

@@ -2,7 +2,7 @@
 """Cross-checks BINSPY's CodeView dump of the clang objects against
 llvm-readobj-14 --codeview, run as a black box: the kinds of all symbol
 records in order, the leaves of all type records in order, and the names of
-the records that both print (object, user-defined type and data symbols;
+the records that both print (object, constant, user-defined type and data symbols;
 structures, classes, unions and enumerations).
 
 usage: crosscheck_codeview.py BINSPY FIXTURES_DIR
@@ -14,13 +14,13 @@ import shutil
 import subprocess
 import sys
 
-FIXTURES = ["codeview/cv32.obj", "codeview/cv64.obj"]
-NAMED_SYMBOLS = {0x1101, 0x1108, 0x110C, 0x110D}
+FIXTURES = ["codeview/cv32.obj", "codeview/cv64.obj", "codeview/cvconst64.obj"]
+NAMED_SYMBOLS = {0x1101, 0x1107, 0x1108, 0x110C, 0x110D}
 NAMED_TYPES = {0x1504, 0x1505, 0x1506, 0x1507}
 
 
 def ours(binspy, path, cwd):
-    text = subprocess.run([binspy, "/DEBUG:CVALL", path], cwd=cwd, capture_output=True, text=True,
+    text = subprocess.run([binspy, "/DEBUG:CVALL", path], cwd=cwd, capture_output=True, text=True, errors="replace",
                           env=dict(os.environ, TZ="UTC")).stdout
     symbols, types, sym_names, type_names = [], [], [], []
     mode, pending = None, None

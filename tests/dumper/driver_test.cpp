@@ -71,7 +71,7 @@ TEST(Options, TableOfCommandLines) {
                     o.disasm && o.exports && o.imports && o.debug_directory && o.codeview_all &&
                     o.headers && o.line_numbers && o.pdata && o.relocations && o.resource_headers &&
                     o.resource_data && o.symbols && o.symbol_aux && o.comments && o.wceload &&
-                    o.raw_data_unit == 1 && !o.guids && !o.codeview && !o.no_code_bytes &&
+                    o.codeview && o.raw_data_unit == 1 && !o.guids && !o.no_code_bytes &&
                     !o.no_source && !o.security;
          },
          "", -1},
