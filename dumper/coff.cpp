@@ -295,8 +295,8 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
         if (options().pdata && ctx.machine == 0x01C0) dump_arm_function_table(ctx, d, size);
         else if (options().pdata && ctx.machine == 0x8664) dump_x64_function_table(ctx, d, size, full_va);
     } else if (name == ".xdata") {
+        // x64 unwind records print with the function table that reaches them.
         if (options().pdata && ctx.machine == 0x01C0) dump_arm_exception_table(ctx, d, size, va);
-        else if (options().pdata && ctx.machine == 0x8664) dump_x64_unwind_info(ctx, d, size, full_va, number, name);
     } else if (name == ".rdata") {
         dump_guids(ctx, d, size, number, name);
     }

@@ -1,9 +1,12 @@
 #include "dumper/function_tables.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "dumper/coff.h"
 #include "dumper/messages.h"
 #include "dumper/output.h"
 
@@ -24,18 +27,16 @@ constexpr const char* kUnwindFlags[3] = {"function has exception handler", "func
                                          "information is chained"};
 constexpr std::uint8_t kFlagHandler = 1, kFlagTermination = 2, kFlagChained = 4;
 
-// Links of chained unwind information followed before the chain counts as
-// looping; the system's own unwinder gives up far sooner.
-constexpr int kMaxChainDepth = 32;
-
 // The relocations of the section being dumped, by (offset, type): the first
 // record in table order of each pair gives the name.
 class RelocNames {
 public:
-    explicit RelocNames(const DumpContext& ctx) : ctx_(ctx) {
-        for (std::uint32_t i = 0; i < ctx.reloc_count; ++i) {
-            if (!ctx.file.has(ctx.relocs_offset + std::uint64_t(i) * kRelocationSize, kRelocationSize)) break;
-            const Relocation r = ctx.relocation(i);
+    explicit RelocNames(const DumpContext& ctx) : RelocNames(ctx, ctx.relocs_offset, ctx.reloc_count) {}
+    RelocNames(const DumpContext& ctx, std::uint64_t relocs_offset, std::uint32_t reloc_count) : ctx_(ctx) {
+        for (std::uint32_t i = 0; i < reloc_count; ++i) {
+            const std::uint64_t at = relocs_offset + std::uint64_t(i) * kRelocationSize;
+            if (!ctx.file.has(at, kRelocationSize)) break;
+            const Relocation r = read_relocation(ctx.file, at);
             items_.push_back({r.offset, r.type, i, r.symbol_index});
         }
         std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
@@ -45,6 +46,14 @@ public:
     // The name of the relocation at offset of type; false when there is none
     // (or when it names no symbol of the table).
     bool find(std::uint64_t offset, std::uint16_t type, std::string& name) const {
+        std::uint32_t symbol = 0;
+        if (!find_symbol(offset, type, symbol)) return false;
+        name = symbol_name(ctx_, ctx_.symbol(symbol));
+        return true;
+    }
+    // The index of the symbol the relocation at offset of type names; false
+    // when there is none or it lies outside the symbol table.
+    bool find_symbol(std::uint64_t offset, std::uint16_t type, std::uint32_t& symbol) const {
         const Item key{static_cast<std::uint32_t>(offset), type, 0, 0};
         auto it = std::lower_bound(items_.begin(), items_.end(), key, [](const Item& a, const Item& b) {
             return a.offset != b.offset ? a.offset < b.offset : a.type < b.type;
@@ -53,7 +62,7 @@ public:
         if (it->symbol >= ctx_.symbol_count ||
             !ctx_.file.has(ctx_.symbols_offset + std::uint64_t(it->symbol) * kSymbolSize, kSymbolSize))
             return false;
-        name = symbol_name(ctx_, ctx_.symbol(it->symbol));
+        symbol = it->symbol;
         return true;
     }
 
@@ -74,25 +83,6 @@ std::string size_text(std::uint32_t size) {
     else if (size < 1024) std::snprintf(buf, sizeof buf, "%lu bytes", (unsigned long)size);
     else std::snprintf(buf, sizeof buf, "%lu kB", (unsigned long)(size / 1024));
     return buf;
-}
-
-// Follows the chain that starts at the unwind information of rva, as long as
-// it lies in this section, and reports a chain that does not end.
-void check_chain(const DumpContext& ctx, std::uint64_t data, std::uint32_t size, std::uint64_t section_rva,
-                 std::uint32_t rva, std::uint32_t record_position) {
-    const ByteView& f = ctx.file;
-    for (int depth = 0; depth < kMaxChainDepth; ++depth) {
-        if (rva < section_rva || rva - section_rva > size || size - (rva - section_rva) < 4) return;
-        const std::uint64_t q = rva - section_rva;
-        if (!((f.u8(data + q) >> 3) & kFlagChained)) return;
-        const std::uint32_t slots = f.u8(data + q + 2);
-        const std::uint64_t chained = q + 4 + 2 * std::uint64_t((slots + 1) & ~1u);
-        if (chained + 12 > size) return;  // that record's own walk reports it
-        rva = f.u32(data + chained + 8);
-    }
-    report_damage("Unwind information at offset 0x%X of the section: its chain of unwind information does not end "
-                  "within %d links.",
-                  record_position, kMaxChainDepth);
 }
 
 }  // namespace
@@ -146,53 +136,224 @@ void dump_arm_exception_table(const DumpContext& ctx, std::uint64_t data, std::u
                       (unsigned long)count, (unsigned long)room);
 }
 
-void dump_x64_function_table(const DumpContext& ctx, std::uint64_t data, std::uint32_t size, std::uint64_t address) {
-    Output& o = out();
-    const ByteView& f = ctx.file;
-    const RelocNames relocs(ctx);
-    o.print("\n");
-    o.print("   start       end    unwind  symbol name(s)\n");
+namespace {
+
+// A section's raw data as the unwind walk reads it: bounded by the file.
+struct SectionData {
+    std::uint16_t number = 0;  // 1-based
     std::string name;
-    for (std::uint64_t k = 0; 12 * k + 12 <= size; ++k) {
-        const std::uint64_t at = data + 12 * k;
-        const std::uint32_t begin = f.u32(at), end = f.u32(at + 4), unwind = f.u32(at + 8);
-        if (begin == 0 && end == 0 && unwind == 0) continue;
-        if (!relocs.find(address + 12 * k, kRelAmd64Addr32Nb, name)) name.clear();
-        o.print("%08lX  %08lX  %08lX  %s", (unsigned long)begin, (unsigned long)end, (unsigned long)unwind,
-                name.c_str());
-        if (relocs.find(address + 12 * k + 8, kRelAmd64Addr32Nb, name)) o.print(", %s\n", name.c_str());
-        else o.print("\n");
+    std::uint32_t rva = 0;
+    std::uint64_t data = 0;  // file offset
+    std::uint32_t size = 0;  // raw bytes present in the file
+    std::uint64_t relocs_offset = 0;
+    std::uint32_t reloc_count = 0;
+};
+
+// Where one unwind record lies. Images order records by RVA; objects, whose
+// sections all start at 0, by section and offset.
+struct UnwindPlace {
+    std::uint64_t key = 0;
+    std::uint32_t section = 0;  // index into the section list
+    std::uint32_t offset = 0;   // within the section's data
+};
+
+// The unwind records reached from one function table, each once, with the
+// chain links between them and the faults found on the way.
+class UnwindWalk {
+public:
+    explicit UnwindWalk(const DumpContext& ctx) : ctx_(ctx), f_(ctx.file) {
+        for (std::uint32_t i = 0; i < ctx.section_count; ++i) {
+            if (!f_.has(ctx.sections_offset + std::uint64_t(i) * kSectionHeaderSize, kSectionHeaderSize)) break;
+            const SectionHeader s = ctx.section(i);
+            SectionData d;
+            d.number = static_cast<std::uint16_t>(i + 1);
+            d.name = section_name(ctx, s);
+            d.rva = s.virtual_address;
+            d.data = s.raw_offset;
+            const std::uint64_t present = s.raw_offset < f_.size() ? f_.size() - s.raw_offset : 0;
+            d.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(s.raw_size, present));
+            d.relocs_offset = s.relocs_offset;
+            d.reloc_count = s.reloc_count;
+            sections_.push_back(std::move(d));
+        }
+        by_rva_.resize(sections_.size());
+        for (std::uint32_t i = 0; i < by_rva_.size(); ++i) by_rva_[i] = i;
+        std::stable_sort(by_rva_.begin(), by_rva_.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return sections_[a].rva < sections_[b].rva; });
     }
-}
 
-void dump_x64_unwind_info(const DumpContext& ctx, std::uint64_t data, std::uint32_t size, std::uint64_t address,
-                          std::uint16_t section_number, std::string_view section_name) {
-    Output& o = out();
-    const ByteView& f = ctx.file;
-    const RelocNames relocs(ctx);
-    const std::vector<SectionLabel> labels = section_labels(ctx, section_number, section_name);
-    std::size_t label_cursor = 0;
-    const std::uint64_t section_rva = address - ctx.image_base;
-    std::string name;
+    // An image's entry: the record at rva. Objects: the record named by the
+    // relocation of the unwind field at offset field_offset of the function
+    // table's own relocations, plus the field's value.
+    void add_entry(std::uint32_t entry_index, std::uint32_t unwind, const RelocNames& table_relocs,
+                   std::uint32_t field_offset) {
+        UnwindPlace place;
+        if (ctx_.is_image) {
+            if (!place_of_rva(unwind, place)) {
+                report_damage("Function table entry %u: its unwind information address %08X lies in no section's "
+                              "data.",
+                              entry_index, unwind);
+                return;
+            }
+        } else {
+            std::uint32_t symbol = 0;
+            // An object's field without a relocation has no base to count from.
+            if (!table_relocs.find_symbol(field_offset, kRelAmd64Addr32Nb, symbol)) return;
+            if (!place_of_symbol(symbol, unwind, place)) {
+                report_damage("Function table entry %u: its unwind information (symbol %u + 0x%X) lies in no "
+                              "section's data.",
+                              entry_index, symbol, unwind);
+                return;
+            }
+        }
+        add(place);
+    }
 
-    o.print("\nEXCEPTION INFO\n");
-    for (std::uint32_t p = 0; p < size;) {
-        // Labels ascend with p: a cursor walks them.
-        while (label_cursor < labels.size() && symbol_address(ctx, section_number, labels[label_cursor].value) < address + p)
-            ++label_cursor;
-        if (label_cursor < labels.size() && symbol_address(ctx, section_number, labels[label_cursor].value) == address + p)
-            o.print("\n%s:\n", symbol_name(ctx, ctx.symbol(labels[label_cursor].symbol_index)).c_str());
+    // Prints every record reached, in address order.
+    void print() {
+        find_loops();
+        std::vector<std::uint32_t> order(places_.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return places_[a].key < places_[b].key; });
+        for (std::uint32_t i : order) print_record(i);
+    }
+
+private:
+    static constexpr std::int64_t kNone = -1;
+
+    std::uint32_t shown_position(const UnwindPlace& p) const {
+        return ctx_.is_image ? sections_[p.section].rva + p.offset : p.offset;
+    }
+
+    bool place_of_rva(std::uint32_t rva, UnwindPlace& place) const {
+        // The last section (by address) that starts at or below rva.
+        auto it = std::upper_bound(by_rva_.begin(), by_rva_.end(), rva,
+                                   [&](std::uint32_t r, std::uint32_t s) { return r < sections_[s].rva; });
+        if (it == by_rva_.begin()) return false;
+        const SectionData& s = sections_[*(it - 1)];
+        if (rva - s.rva >= s.size) return false;
+        place = {rva, *(it - 1), rva - s.rva};
+        return true;
+    }
+
+    bool place_of_symbol(std::uint32_t symbol, std::uint32_t addend, UnwindPlace& place) const {
+        const SymbolRecord sym = ctx_.symbol(symbol);
+        if (sym.section < 1 || static_cast<std::uint32_t>(sym.section) > sections_.size()) return false;
+        const std::uint32_t index = static_cast<std::uint32_t>(sym.section) - 1;
+        const std::uint64_t offset = std::uint64_t(sym.value) + addend;
+        if (offset >= sections_[index].size) return false;
+        place = {std::uint64_t(index + 1) << 32 | offset, index, static_cast<std::uint32_t>(offset)};
+        return true;
+    }
+
+    const RelocNames& relocs_of(std::uint32_t section) {
+        auto it = relocs_.find(section);
+        if (it == relocs_.end())
+            it = relocs_.emplace(section, RelocNames(ctx_, sections_[section].relocs_offset,
+                                                     sections_[section].reloc_count))
+                     .first;
+        return it->second;
+    }
+
+    // Where a record's chained function-table entry lies, when it has one
+    // that fits in its section.
+    bool chained_entry(const UnwindPlace& p, std::uint64_t& at) const {
+        const SectionData& s = sections_[p.section];
+        if (s.size - p.offset < 4) return false;
+        const std::uint8_t flags = f_.u8(s.data + p.offset) >> 3;
+        if (!(flags & kFlagChained) || (flags & (kFlagHandler | kFlagTermination))) return false;
+        const std::uint32_t slots = f_.u8(s.data + p.offset + 2);
+        at = std::uint64_t(p.offset) + 4 + 2 * std::uint64_t((slots + 1) & ~1u);
+        return at + 12 <= s.size;
+    }
+
+    // Adds the record and, link by link, the records its chain reaches.
+    void add(UnwindPlace place) {
+        std::int64_t from = kNone;
+        for (;;) {
+            auto [it, fresh] = index_.emplace(place.key, places_.size());
+            if (from != kNone) next_[from] = static_cast<std::int64_t>(it->second);
+            if (!fresh) return;
+            places_.push_back(place);
+            next_.push_back(kNone);
+            chain_fault_.push_back({});
+            from = static_cast<std::int64_t>(it->second);
+            std::uint64_t at = 0;
+            if (!chained_entry(place, at)) return;
+            const SectionData& s = sections_[place.section];
+            const std::uint32_t unwind = f_.u32(s.data + at + 8);
+            UnwindPlace target;
+            bool found = false;
+            if (ctx_.is_image) {
+                found = place_of_rva(unwind, target);
+            } else {
+                std::uint32_t symbol = 0;
+                found = relocs_of(place.section).find_symbol(s.rva + at + 8, kRelAmd64Addr32Nb, symbol) &&
+                        place_of_symbol(symbol, unwind, target);
+            }
+            if (!found) {
+                chain_fault_[from] = "its chained entry's unwind information lies in no section's data";
+                return;
+            }
+            place = target;
+        }
+    }
+
+    // Marks, for every chain that comes back on itself, its record with the
+    // lowest address (each record has at most one successor, so one pass
+    // with colours finds every loop once).
+    void find_loops() {
+        std::vector<std::uint8_t> state(places_.size(), 0);  // 0 new, 1 on the current path, 2 done
+        std::vector<std::uint32_t> path;
+        for (std::uint32_t start = 0; start < places_.size(); ++start) {
+            path.clear();
+            std::int64_t i = start;
+            while (i != kNone && state[i] == 0) {
+                state[i] = 1;
+                path.push_back(static_cast<std::uint32_t>(i));
+                i = next_[i];
+            }
+            if (i != kNone && state[i] == 1) {
+                std::uint32_t lowest = static_cast<std::uint32_t>(i);
+                for (std::int64_t j = next_[i]; j != i; j = next_[j])
+                    if (places_[j].key < places_[lowest].key) lowest = static_cast<std::uint32_t>(j);
+                chain_fault_[lowest] = "its chain of unwind information comes back to this record";
+            }
+            for (std::uint32_t j : path) state[j] = 2;
+        }
+    }
+
+    void print_label(const UnwindPlace& p) {
+        const SectionData& s = sections_[p.section];
+        auto it = labels_.find(p.section);
+        if (it == labels_.end()) it = labels_.emplace(p.section, section_labels(ctx_, s.number, s.name)).first;
+        const std::vector<SectionLabel>& labels = it->second;
+        const std::uint64_t address = image_address(ctx_, std::uint64_t(s.rva) + p.offset);
+        auto at = std::lower_bound(labels.begin(), labels.end(), address, [&](const SectionLabel& l, std::uint64_t a) {
+            return symbol_address(ctx_, s.number, l.value) < a;
+        });
+        if (at != labels.end() && symbol_address(ctx_, s.number, at->value) == address)
+            out().print("\n%s:\n", symbol_name(ctx_, ctx_.symbol(at->symbol_index)).c_str());
+    }
+
+    void print_record(std::uint32_t index) {
+        Output& o = out();
+        const UnwindPlace& place = places_[index];
+        const SectionData& s = sections_[place.section];
+        const std::uint32_t shown = shown_position(place);
+        const std::uint64_t d = s.data;
+        const std::uint32_t size = s.size;
+        const std::uint32_t p = place.offset;
+        print_label(place);
 
         if (size - p < 4) {
-            report_damage("Unwind information at offset 0x%X of the section: its header runs past the end of the "
-                          "section.",
-                          p);
+            report_damage("Unwind information at %08X: its header runs past the end of its section.", shown);
             return;
         }
-        const std::uint8_t b0 = f.u8(data + p), b1 = f.u8(data + p + 1), slots = f.u8(data + p + 2),
-                           b3 = f.u8(data + p + 3);
+        const std::uint8_t b0 = f_.u8(d + p), b1 = f_.u8(d + p + 1), slots = f_.u8(d + p + 2), b3 = f_.u8(d + p + 3);
         const std::uint8_t flags = b0 >> 3, frame = b3 & 0xF;
-        o.print("\n[unwind %08lx]\n", (unsigned long)p);
+        o.print("\n[unwind %08lx]\n", (unsigned long)shown);
         o.print("%8hhX version\n", static_cast<unsigned char>(b0 & 7));
         o.print("%8hX size of prolog\n", static_cast<unsigned short>(b1));
         o.print("%8hX number of unwind codes\n", static_cast<unsigned short>(slots));
@@ -204,14 +365,43 @@ void dump_x64_unwind_info(const DumpContext& ctx, std::uint64_t data, std::uint3
         o.print("\n");
 
         const std::uint64_t codes = std::uint64_t(p) + 4;
-        const std::uint64_t padded_end = codes + 2 * std::uint64_t((slots + 1u) & ~1u);
         if (codes + 2 * std::uint64_t(slots) > size) {
-            report_damage("Unwind information at offset 0x%X of the section: its %u unwind-code slots run past the "
-                          "end of the section.",
-                          p, slots);
+            report_damage("Unwind information at %08X: its %u unwind-code slots run past the end of its section.",
+                          shown, slots);
             return;
         }
-        auto slot = [&](unsigned k) { return f.u16(data + codes + 2 * std::uint64_t(k)); };
+        print_codes(d + codes, slots, shown);
+
+        std::uint64_t next = codes + 2 * std::uint64_t((slots + 1u) & ~1u);
+        if (flags & (kFlagHandler | kFlagTermination)) {
+            if (next + 4 > size) {
+                report_damage("Unwind information at %08X: its exception handler runs past the end of its section.",
+                              shown);
+                return;
+            }
+            std::string name;
+            if (ctx_.is_image || !relocs_of(place.section).find(s.rva + next, kRelAmd64Addr32Nb, name)) name.clear();
+            o.print("%8lX exception handler (%s)\n", (unsigned long)f_.u32(d + next), name.c_str());
+            // The handler's own data follows in a layout only the handler
+            // knows; its first word shows when the section holds one.
+            if (next + 8 <= size)
+                o.print("%8lX exception handler data (language-specific; assuming 4 bytes for now)\n",
+                        (unsigned long)f_.u32(d + next + 4));
+        } else if (flags & kFlagChained) {
+            if (next + 12 > size) {
+                report_damage("Unwind information at %08X: its chained function entry runs past the end of its "
+                              "section.",
+                              shown);
+                return;
+            }
+            o.print("%8lX chained info\n", (unsigned long)f_.u32(d + next));
+        }
+        if (!chain_fault_[index].empty()) report_damage("Unwind information at %08X: %s.", shown, chain_fault_[index].c_str());
+    }
+
+    void print_codes(std::uint64_t at, unsigned slots, std::uint32_t shown) {
+        Output& o = out();
+        auto slot = [&](unsigned k) { return f_.u16(at + 2 * std::uint64_t(k)); };
         for (unsigned k = 0; k < slots;) {
             const std::uint16_t code = slot(k);
             const std::uint8_t offset = code & 0xFF, op = (code >> 8) & 0xF, info = code >> 12;
@@ -220,10 +410,10 @@ void dump_x64_unwind_info(const DumpContext& ctx, std::uint64_t data, std::uint3
                                   : (op == 5 || op == 7 || op == 9)  ? 2
                                                                      : 0;
             if (k + 1 + more > slots) {
-                report_damage("Unwind information at offset 0x%X of the section: the unwind code in slot %u takes %u "
-                              "slots, more than the %u left of the record's count.",
-                              p, k, 1 + more, slots - k);
-                break;
+                report_damage("Unwind information at %08X: the unwind code in slot %u takes %u slots, more than the "
+                              "%u left of the record's count.",
+                              shown, k, 1 + more, slots - k);
+                return;
             }
             if (op >= 11) {
                 ++k;
@@ -234,6 +424,8 @@ void dump_x64_unwind_info(const DumpContext& ctx, std::uint64_t data, std::uint3
             switch (op) {
                 case 0:
                 case 3:
+                case 4:
+                case 5:
                     o.print("\t%8hhX info (%s)\n\n", info, kUnwindRegisters[info]);
                     break;
                 case 1: {
@@ -245,10 +437,6 @@ void dump_x64_unwind_info(const DumpContext& ctx, std::uint64_t data, std::uint3
                 }
                 case 2:
                     o.print("\t%8hhX info (= %lx bytes)\n\n", info, (unsigned long)(info * 8 + 8));
-                    break;
-                case 4:
-                case 5:
-                    o.print("\t%8hhX info (%s)\n\n", info, kUnwindRegisters[info]);
                     break;
                 case 6:
                 case 7:
@@ -270,33 +458,50 @@ void dump_x64_unwind_info(const DumpContext& ctx, std::uint64_t data, std::uint3
             }
             k += 1 + more;
         }
-
-        std::uint64_t next = padded_end;
-        if (flags & (kFlagHandler | kFlagTermination)) {
-            if (next + 8 > size) {
-                report_damage("Unwind information at offset 0x%X of the section: its exception handler runs past the "
-                              "end of the section.",
-                              p);
-                return;
-            }
-            if (!relocs.find(address + next, kRelAmd64Addr32Nb, name)) name.clear();
-            o.print("%8lX exception handler (%s)\n", (unsigned long)f.u32(data + next), name.c_str());
-            o.print("%8lX exception handler data (language-specific; assuming 4 bytes for now)\n",
-                    (unsigned long)f.u32(data + next + 4));
-            next += 8;
-        } else if (flags & kFlagChained) {
-            if (next + 12 > size) {
-                report_damage("Unwind information at offset 0x%X of the section: its chained function entry runs "
-                              "past the end of the section.",
-                              p);
-                return;
-            }
-            o.print("%8lX chained info\n", (unsigned long)f.u32(data + next));
-            check_chain(ctx, data, size, section_rva, f.u32(data + next + 8), p);
-            next += 12;
-        }
-        p = static_cast<std::uint32_t>(next);
     }
+
+    const DumpContext& ctx_;
+    const ByteView& f_;
+    std::vector<SectionData> sections_;
+    std::vector<std::uint32_t> by_rva_;
+    std::vector<UnwindPlace> places_;
+    std::vector<std::int64_t> next_;
+    std::vector<std::string> chain_fault_;
+    std::unordered_map<std::uint64_t, std::size_t> index_;
+    std::map<std::uint32_t, RelocNames> relocs_;
+    std::map<std::uint32_t, std::vector<SectionLabel>> labels_;
+};
+
+}  // namespace
+
+void dump_x64_function_table(const DumpContext& ctx, std::uint64_t data, std::uint32_t size, std::uint64_t address) {
+    Output& o = out();
+    const ByteView& f = ctx.file;
+    const RelocNames relocs(ctx);
+    UnwindWalk walk(ctx);
+    o.print("\n");
+    o.print("   start       end    unwind  symbol name(s)\n");
+    std::string name;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;  // (index, unwind field)
+    for (std::uint64_t k = 0; 12 * k + 12 <= size; ++k) {
+        const std::uint64_t at = data + 12 * k;
+        const std::uint32_t begin = f.u32(at), end = f.u32(at + 4), unwind = f.u32(at + 8);
+        if (begin == 0 && end == 0 && unwind == 0) continue;
+        if (!relocs.find(address + 12 * k, kRelAmd64Addr32Nb, name)) name.clear();
+        o.print("%08lX  %08lX  %08lX  %s", (unsigned long)begin, (unsigned long)end, (unsigned long)unwind,
+                name.c_str());
+        if (relocs.find(address + 12 * k + 8, kRelAmd64Addr32Nb, name)) o.print(", %s\n", name.c_str());
+        else o.print("\n");
+        entries.push_back({static_cast<std::uint32_t>(k), unwind});
+    }
+    if (entries.empty()) return;
+    // The records these entries reach, wherever the linker put them, each
+    // once: reading ".xdata" front to back would take handler data and
+    // padding for records and miss records kept in other sections.
+    o.print("\nEXCEPTION INFO\n");
+    for (const auto& [k, unwind] : entries)
+        walk.add_entry(k, unwind, relocs, static_cast<std::uint32_t>(address + 12 * std::uint64_t(k) + 8));
+    walk.print();
 }
 
 }  // namespace binspy
