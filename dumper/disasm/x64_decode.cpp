@@ -5,6 +5,7 @@
 #include "dumper/disasm/text_out.h"
 #include "dumper/disasm/x64_tables.h"
 #include "dumper/disasm/x86_common.h"
+#include "dumper/disasm/x86_vex.h"
 
 namespace binspy::disasm {
 namespace {
@@ -41,6 +42,11 @@ struct Decoder {
     int addrsize = 64;
     unsigned mod = 0, reg = 0, rm = 0;  // reg and rm with their REX extension
     unsigned reg3 = 0, rm3 = 0;         // the bare 3-bit fields
+    // VEX: the vector length (0: 128 bits, 1: 256), W and the extra register.
+    bool vex = false;
+    unsigned vl = 0;
+    bool vw = false;
+    unsigned vvvv = 0;
 
     // A RIP-relative operand counts from the end of the instruction, which is
     // known only after the operands after it (immediates) are read.
@@ -61,7 +67,7 @@ struct Decoder {
 
     void expand(TextOut& t, const char* tmpl) const;
     void run(TextOut& o, const Slot& s);
-    void memory_operand(TextOut& o, int mode);
+    void memory_operand(TextOut& o, int mode, int index_mode = kModeNone);
     void finish_rip_operand();
     void size_text(TextOut& o, int mode) const;
     const char* reg8(unsigned index) const { return rex ? kReg8Rex[index] : kReg8[index & 7]; }
@@ -69,6 +75,8 @@ struct Decoder {
         return opsize == 64 ? kReg64[index] : opsize == 16 ? kReg16[index] : kReg32[index];
     }
     const char* reg_by_mode(int mode, unsigned index) const;
+    const char* gp_register(int mode, unsigned index) const { return reg_by_mode(mode, index); }
+    static constexpr unsigned vector_index_mask() { return 15; }
 };
 
 void Decoder::expand(TextOut& t, const char* tmpl) const {
@@ -84,6 +92,9 @@ void Decoder::expand(TextOut& t, const char* tmpl) const {
                 case 'D': if (opsize == 64) t.put('q'); break;
                 case 'S': t.put(opsize == 16 ? 'w' : 'd'); break;
                 case 'Y': t.put(rex_has(kRexW) ? 'q' : 'd'); break;
+                case 'K': t.str(rex_has(kRexW) ? "16b" : "8b"); break;
+                case 'Z': if (rex_has(kRexW)) t.str("64"); break;
+                case 'N': if (!(prefixes & kFwait)) t.put('n'); break;
                 default: t.put(c);
             }
         }
@@ -99,7 +110,7 @@ const char* Decoder::reg_by_mode(int mode, unsigned index) const {
         case kModeD: return kReg32[index];
         case kModeQ: return kRegMmx[index & 7];
         case kModeO: return kRegXmm[index];
-        case kModeY: return rex_has(kRexW) ? kReg64[index] : kReg32[index];
+        case kModeY: case kModeRB: case kModeRW: return rex_has(kRexW) ? kReg64[index] : kReg32[index];
         default: return nullptr;
     }
 }
@@ -113,11 +124,14 @@ void Decoder::size_text(TextOut& o, int mode) const {
         case kModeQ: o.str("qword ptr "); break;
         case kModeO: o.str("xmmword ptr "); break;
         case kModeY: o.str(rex_has(kRexW) ? "qword ptr " : "dword ptr "); break;
-        default: break;  // none and z print no size
+        case kModeQO: o.str(rex_has(kRexW) ? "xmmword ptr " : "qword ptr "); break;
+        case kModeRB: o.str("byte ptr "); break;
+        case kModeRW: o.str("word ptr "); break;
+        default: vector_size_text(o, vector_bytes(mode, vl, vw)); break;  // none and z print nothing
     }
 }
 
-void Decoder::memory_operand(TextOut& o, int mode) {
+void Decoder::memory_operand(TextOut& o, int mode, int index_mode) {
     ++cur;  // the ModRM byte
     const unsigned b_ext = rex_has(kRexB) ? 8 : 0;
     bool has_sib = false;
@@ -166,8 +180,12 @@ void Decoder::memory_operand(TextOut& o, int mode) {
 
     size_text(o, mode);
     segment_texts(o, prefixes);
-    // Index 4 names no register unless REX.X makes it r12.
-    const char* index = index3 != 4 || rex_has(kRexX) ? kReg64[index3 + (rex_has(kRexX) ? 8 : 0)] : nullptr;
+    // Index 4 names no register unless REX.X makes it r12; a gather's index
+    // is a vector register, xmm4 included.
+    const unsigned index_reg = index3 + (rex_has(kRexX) ? 8 : 0);
+    const char* index = index_mode != kModeNone ? vector_register(vector_bytes(index_mode, vl, vw), index_reg)
+                        : index3 != 4 || rex_has(kRexX) ? kReg64[index_reg]
+                                                        : nullptr;
     bracketed_address(o, base >= 0 ? kReg64[base] : nullptr, has_sib, index, scale, disp_bytes, disp, [&] {
         format_target_64(o, targets, disp_field, static_cast<std::uint64_t>(disp), 0xFFFFFFFFu);
     });
@@ -230,6 +248,7 @@ void OP_REG(Decoder& d, TextOut& o, int code) {
     else if (code >= kRegAX && code <= kRegDI) o.str(kReg16[code - kRegAX + ext]);
     else if (code >= kRegRAX && code <= kRegRDI) o.str(d.reg_by_opsize(code - kRegRAX + ext));
     else if (code == kRegIndirectDX) o.str("[DX]");
+    else if (code == kRegXmm0) o.str("xmm0");
     else o.str("<internal error in OP_REG>");
 }
 
@@ -329,8 +348,24 @@ std::size_t x64_decode_one(std::uint64_t pc, const ByteView& code, std::uint64_t
     if (is_rex(d.peek())) d.rex = d.next();
     const std::uint8_t first = d.peek();
 
+    // F3 90 is pause (with REX.B it is xchg r8,rax after a repz).
+    const bool pause = first == 0x90 && (d.prefixes & (kRepz | kRepnz)) == kRepz && !d.rex_has(kRexB);
+    if (pause) d.prefixes &= ~kRepz;
+
     // Prefix words (a REX between F2 or F3 and 0F changes nothing).
     prefix_words(t, d.prefixes, first);
+
+    // A VEX prefix carries its own R, X, B and W.
+    const Entry* entry = nullptr;
+    if ((first == 0xC4 || first == 0xC5) && vex_map_known(first, code.u8_or_zero(d.cur + 1))) {
+        const VexPrefix v = read_vex(d);
+        d.vex = true;
+        d.vl = v.vl;
+        d.vw = v.w;
+        d.vvvv = v.vvvv;
+        d.rex = 0x40u | (v.w ? kRexW : 0u) | v.rxb;
+        entry = vex_entry(d, v);
+    }
 
     // Sizes.
     if (d.rex_has(kRexW)) d.opsize = 64;
@@ -339,18 +374,27 @@ std::size_t x64_decode_one(std::uint64_t pc, const ByteView& code, std::uint64_t
     if (d.prefixes & kAddrSize) d.addrsize = 32;
 
     // Table selection.
-    const Entry* entry;
-    std::uint8_t opcode = d.next();
-    const bool two_byte = opcode == 0x0F;
-    if (two_byte) {
+    std::uint8_t opcode = first;
+    bool two_byte = false;
+    if (!d.vex) {
         opcode = d.next();
-        const x86::Table& table = (d.prefixes & kData16)  ? x64::kTwoByte66
-                                  : (d.prefixes & kRepnz) ? x64::kTwoByteF2
-                                  : (d.prefixes & kRepz)  ? x64::kTwoByteF3
-                                                          : x64::kTwoBytePlain;
-        entry = &table[opcode];
-    } else {
-        entry = opcode == 0x90 && d.rex_has(kRexB) ? &x64::kXchgR8 : &x64::kOneByte[opcode];
+        two_byte = opcode == 0x0F;
+        if (two_byte) {
+            opcode = d.next();
+            if (opcode == 0x38 || opcode == 0x3A) {
+                entry = &legacy_three_byte(opcode, d.prefixes)[d.next()];
+            } else {
+                const x86::Table& table = (d.prefixes & kData16) && !f3_integer_row(opcode, d.prefixes) ? x64::kTwoByte66
+                                          : (d.prefixes & kRepnz) ? x64::kTwoByteF2
+                                          : (d.prefixes & kRepz)  ? x64::kTwoByteF3
+                                                                  : x64::kTwoBytePlain;
+                entry = &table[opcode];
+            }
+        } else {
+            entry = pause                              ? &x64::kPause
+                    : opcode == 0x90 && d.rex_has(kRexB) ? &x64::kXchgR8
+                                                         : &x64::kOneByte[opcode];
+        }
     }
 
     // ModRM fields, not consumed.
@@ -361,10 +405,13 @@ std::size_t x64_decode_one(std::uint64_t pc, const ByteView& code, std::uint64_t
     d.reg = d.reg3 + (d.rex_has(kRexR) ? 8 : 0);
     d.rm = d.rm3 + (d.rex_has(kRexB) ? 8 : 0);
 
-    char ops[3][kOperandSize];
-    TextOut o[3] = {TextOut(ops[0], kOperandSize), TextOut(ops[1], kOperandSize), TextOut(ops[2], kOperandSize)};
+    char ops[kSlots][kOperandSize];
+    TextOut o[kSlots] = {TextOut(ops[0], kOperandSize), TextOut(ops[1], kOperandSize), TextOut(ops[2], kOperandSize),
+                         TextOut(ops[3], kOperandSize)};
 
-    if (!two_byte && entry->is_indirection() && entry->op[0].arg == kX87Escape) {
+    if (d.vex) {
+        vex_operands(d, t, o, entry, d.reg3);
+    } else if (!two_byte && entry->is_indirection() && entry->op[0].arg == kX87Escape) {
         x87_escape(d, t, o, opcode, modrm, d.reg3, d.rm3, x64::kX87Memory, x64::kX87Register, x64::kX87Groups);
     } else {
         if (entry->is_indirection()) {
@@ -377,7 +424,8 @@ std::size_t x64_decode_one(std::uint64_t pc, const ByteView& code, std::uint64_t
             ((opcode == 0xFF && (d.reg3 == 2 || d.reg3 == 4 || d.reg3 == 6)) || opcode == 0x8F))
             d.opsize = 64;
         d.expand(t, entry->tmpl);
-        for (int i = 0; i < 3; ++i) d.run(o[i], entry->op[i]);
+        for (int i = 0; i < kSlots; ++i)
+            if (entry->op[i].fmt != Fmt::None) d.run(o[i], entry->op[i]);
     }
     d.finish_rip_operand();
 

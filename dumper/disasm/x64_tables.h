@@ -17,6 +17,7 @@ using namespace x86::notation;
 inline constexpr Slot Ez{Fmt::RM, kModeZ}, Ey{Fmt::RM, kModeY}, Gz{Fmt::G, kModeZ}, Gy{Fmt::G, kModeY};
 inline constexpr Slot Iz{Fmt::I, kModeZ}, Jz{Fmt::J, kModeZ}, Rq{Fmt::RMREG, kModeQ};
 inline constexpr Slot rAX{Fmt::REG, kRegRAX};
+inline constexpr Slot EQO{Fmt::RM, kModeQO};
 inline constexpr Slot port_DX{Fmt::REG, kRegIndirectDX};
 // Registers named by the opcode's low three bits (REX.B extends them).
 constexpr Slot op_reg(std::int16_t code) { return Slot{Fmt::REG, std::int16_t(code + kRegFromOpcode)}; }
@@ -77,11 +78,12 @@ inline constexpr Table kOneByte = overlay(x86::kOneByte, kOneByteRows, std::size
 
 // 90 with REX.B names r8 and is no longer a nop.
 inline constexpr Entry kXchgR8 = X("xchg", op_reg(kRegRAX), rAX);
+inline constexpr const Entry& kPause = x86::kPause;
 
 // Rows of all four two-byte tables.
 inline constexpr Row kTwoByteCommonRows[] = {
     {0x00, GRP(14)}, {0x01, GRP(15)}, {0x05, X("syscall")}, {0x07, X("sysret")}, {0x0D, GRP(27)},
-    {0x0E, X("femms")}, {0x18, GRP(26)}, {0xAE, GRP(25)}, {0xB9, GRP(18)}, {0xBA, GRP(16)}, {0xC7, GRP(17)},
+    {0x0E, X("femms")}, {0x18, GRP(26)}, {0xAE, GRP(25)}, {0xB9, X("ud1", Gv, Ev)}, {0xBA, GRP(16)}, {0xC7, GRP(17)},
     {0x20, X("mov", Rq, cr)}, {0x21, X("mov", Rq, dr)}, {0x22, X("mov", cr, Rq)}, {0x23, X("mov", dr, Rq)},
     {0x24, BAD}, {0x26, BAD},
     {0x43, X("cmovnb", Gv, Ev)}, {0x44, X("cmovz", Gv, Ev)}, {0x45, X("cmovnz", Gv, Ev)}, {0x47, X("cmovnbe", Gv, Ev)},
@@ -115,7 +117,7 @@ inline constexpr Row kTwoBytePlainRows[] = {
     {0x6E, X("movY", Gq, Ey)}, {0x7E, X("movY", Ey, Gq)},
     {0x71, GRP(19)}, {0x72, GRP(21)}, {0x73, GRP(23)},
     {0xC4, X("pinsrw", Gq, Ew, Ib)}, {0xC5, X("pextrw", Gd, EMq, Ib)}, {0xD7, X("pmovmskb", Gd, EMq)},
-    {0xE7, X("movntq", E_, Gq)},
+    {0xE7, X("movntq", E_, Gq)}, {0xC3, X("movnti", Ey, Gy)},
 };
 inline constexpr Table kTwoBytePlain =
     overlay(with_common_rows(x86::kTwoBytePlain), kTwoBytePlainRows, std::size(kTwoBytePlainRows));
@@ -131,7 +133,7 @@ inline constexpr Row kTwoByte66Rows[] = {
     {0x68, X("punpckhbw", Go, EXq)}, {0x69, X("punpckhwd", Go, EXq)}, {0x6A, X("punpckhdq", Go, EXq)},
     {0x6C, X("punpcklqdq", Go, EXq)}, {0x6D, X("punpckhqdq", Go, EXq)},
     {0x6E, X("movY", Go, Ey)}, {0x7E, X("movY", Ey, Go)},
-    {0x71, GRP(20)}, {0x72, GRP(22)}, {0x73, GRP(24)}, {0x77, BAD},
+    {0x71, GRP(20)}, {0x72, GRP(22)}, {0x73, GRP(24)}, {0x77, BAD}, {0xAE, GRP(32)}, {0xC7, GRP(30)},
     {0xC4, X("pinsrw", Go, Ew, Ib)}, {0xE7, X("movntdq", E_, Go)},
 };
 inline constexpr Table kTwoByte66 =
@@ -151,12 +153,16 @@ inline constexpr Row kTwoByteF3Rows[] = {
     {0x2C, X("cvttss2si", Gy, EXo)}, {0x2D, X("cvtss2si", Gy, EXo)}, {0x70, X("pshufhw", Go, EXq, Ib)},
     {0x71, BAD}, {0x72, BAD}, {0x73, BAD},
     {0x2A, X("cvtsi2ss", Go, Ey)},
+    {0x19, X("nop", Ev)}, {0x1A, X("nop", Ev)}, {0x1B, X("nop", Ev)}, {0x1C, X("nop", Ev)},
+    {0x1D, X("nop", Ev)}, {0x1E, GRP(34)}, {0x1F, X("nop", Ev)},
+    {0xAE, GRP(33)}, {0xB8, X("popcnt", Gv, Ev)}, {0xBC, X("tzcnt", Gv, Ev)}, {0xBD, X("lzcnt", Gv, Ev)},
+    {0xC7, GRP(31)},
 };
 inline constexpr Table kTwoByteF3 =
     overlay(with_common_rows(x86::kTwoByteF3), kTwoByteF3Rows, std::size(kTwoByteF3Rows));
 
 // Groups: reg selects the entry.
-inline constexpr Entry kGroups[30][8] = {
+inline constexpr Entry kGroups[35][8] = {
     /*  0 (80) */ {X("add", Eb, Ib), X("or", Eb, Ib), X("adc", Eb, Ib), X("sbb", Eb, Ib), X("and", Eb, Ib), X("sub", Eb, Ib), X("xor", Eb, Ib), X("cmp", Eb, Ib)},
     /*  1 (81) */ {X("add", Ev, Iz), X("or", Ev, Iz), X("adc", Ev, Iz), X("sbb", Ev, Iz), X("and", Ev, Iz), X("sub", Ev, Iz), X("xor", Ev, Iz), X("cmp", Ev, Iz)},
     /*  2 (82) */ {BAD, BAD, BAD, BAD, BAD, BAD, BAD, BAD},
@@ -172,9 +178,9 @@ inline constexpr Entry kGroups[30][8] = {
     /* 12 (FE) */ {X("inc", Eb), X("dec", Eb), BAD, BAD, BAD, BAD, BAD, BAD},
     /* 13 (FF) */ {X("inc", Ev), X("dec", Ev), X("call", Ev), X("call", E_), X("jmp", Ev), X("jmp", E_), X("push", Ev), BAD},
     /* 14 (0F 00) */ {X("sldt", Ew), X("str", Ew), X("lldt", Ew), X("ltr", Ew), X("verr", Ew), X("verw", Ew), BAD, BAD},
-    /* 15 (0F 01) */ {X("sgdt", E_), SUB(0), X("lgdt", E_), X("lidt", E_), X("smsw", Ew), BAD, X("lmsw", Ew), X("invlpg", Eb)},
+    /* 15 (0F 01) */ {SUB(13), SUB(0), SUB(11), X("lidt", E_), X("smsw", Ew), BAD, X("lmsw", Ew), SUB(12)},
     /* 16 (0F BA) */ {BAD, BAD, BAD, BAD, X("bt", Ev, Ib), X("bts", Ev, Ib), X("btr", Ev, Ib), X("btc", Ev, Ib)},
-    /* 17 (0F C7) */ {BAD, X("cmpxchg8b", E_), BAD, BAD, BAD, BAD, BAD, BAD},
+    /* 17 (0F C7) */ {BAD, X("cmpxchgK", EQO), BAD, X("xrstorsZ", E_), X("xsavecZ", E_), X("xsavesZ", E_), SUB(6), SUB(7)},
     /* 18 (0F B9) */ {BAD, BAD, BAD, BAD, BAD, BAD, BAD, BAD},
     /* 19 (0F 71) */ {BAD, BAD, X("psrlw", EMq, Ib), BAD, X("psraw", EMq, Ib), BAD, X("psllw", EMq, Ib), BAD},
     /* 20 (66 0F 71) */ {BAD, BAD, X("psrlw", EXo, Ib), BAD, X("psraw", EXo, Ib), BAD, X("psllw", EXo, Ib), BAD},
@@ -182,25 +188,58 @@ inline constexpr Entry kGroups[30][8] = {
     /* 22 (66 0F 72) */ {BAD, BAD, X("psrld", EXo, Ib), BAD, X("psrad", EXo, Ib), BAD, X("pslld", EXo, Ib), BAD},
     /* 23 (0F 73) */ {BAD, BAD, X("psrlq", EMq, Ib), BAD, BAD, BAD, X("psllq", EMq, Ib), BAD},
     /* 24 (66 0F 73) */ {BAD, BAD, X("psrlq", EXo, Ib), X("psrldq", EXo, Ib), BAD, BAD, X("psllq", EXo, Ib), X("pslldq", EXo, Ib)},
-    /* 25 (0F AE) */ {X("fxsave", E_), X("fxrstor", E_), X("ldmxcsr", E_), X("stmxcsr", E_), BAD, SUB(1), SUB(2), SUB(3)},
+    /* 25 (0F AE) */ {X("fxsaveZ", E_), X("fxrstorZ", E_), X("ldmxcsr", E_), X("stmxcsr", E_), X("xsaveZ", E_), SUB(1), SUB(2), SUB(3)},
     /* 26 (0F 18) */ {X("prefetchnta", Eb), X("prefetcht0", Eb), X("prefetcht1", Eb), X("prefetcht2", Eb), X("nop", Ev), X("nop", Ev), X("nop", Ev), X("nop", Ev)},
-    /* 27 (0F 0D) */ {X("prefetch exclusive", Eb), X("prefetch modified", Eb), X("prefetch reserved", Eb), X("prefetch modified", Eb),
-                      X("prefetch reserved", Eb), X("prefetch reserved", Eb), X("prefetch reserved", Eb), X("prefetch reserved", Eb)},
+    /* 27 (0F 0D) */ {X("prefetch", Eb), X("prefetchw", Eb), X("prefetchwt1", Eb), X("prefetchw", Eb),
+                      X("prefetch", Eb), X("prefetch", Eb), X("prefetch", Eb), X("prefetch", Eb)},
     // 0F 12 and 0F 16: memory and register forms are different instructions.
     /* 28 (0F 12) */ {SUB(4), SUB(4), SUB(4), SUB(4), SUB(4), SUB(4), SUB(4), SUB(4)},
     /* 29 (0F 16) */ {SUB(5), SUB(5), SUB(5), SUB(5), SUB(5), SUB(5), SUB(5), SUB(5)},
+    /* 30 (66 0F C7) */ {BAD, X("cmpxchgK", EQO), BAD, BAD, BAD, BAD, SUB(8), SUB(7)},
+    /* 31 (F3 0F C7) */ {BAD, BAD, BAD, BAD, BAD, BAD, SUB(9), SUB(10)},
+    /* 32 (66 0F AE) */ {BAD, BAD, BAD, BAD, BAD, BAD, SUB(14), SUB(15)},
+    /* 33 (F3 0F AE) */ {SUB(17), SUB(18), SUB(19), SUB(20), BAD, BAD, BAD, BAD},
+    /* 34 (F3 0F 1E) */ {X("nop", Ev), X("nop", Ev), X("nop", Ev), X("nop", Ev), X("nop", Ev), X("nop", Ev), X("nop", Ev), SUB(16)},
 };
-// The register-form subgroups are those of the x86 tables.
-inline constexpr const auto& kSubgroups = x86::kSubgroups;
+
+// The register-form subgroups: those of the x86 tables with the 64-bit
+// names and sizes, and the fs/gs base moves.
+struct Subgroups {
+    Entry t[21][2][8];
+};
+constexpr Subgroups subgroups() {
+    Subgroups s{};
+    constexpr int kShared = static_cast<int>(std::size(x86::kSubgroups));
+    for (int n = 0; n < kShared; ++n)
+        for (int m = 0; m < 2; ++m)
+            for (int r = 0; r < 8; ++r) s.t[n][m][r] = x86::kSubgroups[n][m][r];
+    auto memory = [&](int n, const Entry& e) { for (auto& x : s.t[n][0]) x = e; };
+    auto registers = [&](int n, const Entry& e) { for (auto& x : s.t[n][1]) x = e; };
+    memory(1, X("xrstorZ", E_));
+    memory(2, X("xsaveoptZ", E_));
+    registers(10, X("rdpid", Rq, modrm));
+    memory(11, X("lgdt", E_));
+    memory(12, X("invlpg", Eb));
+    s.t[12][1][0] = X("swapgs", modrm);
+    memory(13, X("sgdt", E_));
+    const char* const kBase[4] = {"rdfsbase", "rdgsbase", "wrfsbase", "wrgsbase"};
+    for (int i = 0; i < 4; ++i) {
+        memory(17 + i, BAD);
+        registers(17 + i, X(kBase[i], Ey));
+    }
+    return s;
+}
+inline constexpr Subgroups kSubgroupTable = subgroups();
+inline constexpr const auto& kSubgroups = kSubgroupTable.t;
 
 // x87 memory forms: 32-bit operands read E.d, 64-bit ones E.q.
 inline constexpr Entry kX87Memory[8][8] = {
     /* D8 */ {X("fadd", Ed), X("fmul", Ed), X("fcom", Ed), X("fcomp", Ed), X("fsub", Ed), X("fsubr", Ed), X("fdiv", Ed), X("fdivr", Ed)},
-    /* D9 */ {X("fld", Ed), BAD, X("fst", Ed), X("fstp", Ed), X("fldenv", E_), X("fldcw", Ew), X("fnstenv", E_), X("fnstcw", Ew)},
+    /* D9 */ {X("fld", Ed), BAD, X("fst", Ed), X("fstp", Ed), X("fldenv", E_), X("fldcw", Ew), X("fNstenv", E_), X("fNstcw", Ew)},
     /* DA */ {X("fiadd", Ed), X("fimul", Ed), X("ficom", Ed), X("ficomp", Ed), X("fisub", Ed), X("fisubr", Ed), X("fidiv", Ed), X("fidivr", Ed)},
     /* DB */ {X("fild", Ed), X("fisttp", Ed), X("fist", Ed), X("fistp", Ed), BAD, X("fld", E_), BAD, X("fstp", E_)},
     /* DC */ {X("fadd", Eq), X("fmul", Eq), X("fcom", Eq), X("fcomp", Eq), X("fsub", Eq), X("fsubr", Eq), X("fdiv", Eq), X("fdivr", Eq)},
-    /* DD */ {X("fld", Eq), X("fisttp", Eq), X("fst", Eq), X("fstp", Eq), X("frstor", E_), BAD, X("fnsave", E_), X("fnstsw", Ew)},
+    /* DD */ {X("fld", Eq), X("fisttp", Eq), X("fst", Eq), X("fstp", Eq), X("frstor", E_), BAD, X("fNsave", E_), X("fNstsw", Ew)},
     /* DE */ {X("fiadd", Ew), X("fimul", Ew), X("ficom", Ew), X("ficomp", Ew), X("fisub", Ew), X("fisubr", Ew), X("fidiv", Ew), X("fidivr", Ew)},
     /* DF */ {X("fild", Ew), X("fisttp", Ew), X("fist", Ew), X("fistp", Ew), X("fbld", E_), X("fild", Eq), X("fbstp", E_), X("fistp", Eq)},
 };
@@ -215,8 +254,8 @@ constexpr auto x87_register() {
 }
 inline constexpr auto kX87Register = x87_register();
 
-// x87 register groups: the names are spelled out (there is no N macro) and
-// the 287-only forms are gone.
+// x87 register groups: the 287-only forms are gone, but for fnsetpm, which
+// processors still take (as a no-operation). N: "n" unless a wait came first.
 inline constexpr const char* kX87Groups[9][8] = {
     /* 0 (D9 D0) */ {"fnop", "(bad)", "(bad)", "(bad)", "(bad)", "(bad)", "(bad)", "(bad)"},
     /* 1 (D9 E0) */ {"fchs", "fabs", "(bad)", "(bad)", "ftst", "fxam", "(bad)", "(bad)"},
@@ -224,9 +263,9 @@ inline constexpr const char* kX87Groups[9][8] = {
     /* 3 (D9 F0) */ {"f2xm1", "fyl2x", "fptan", "fpatan", "fxtract", "fprem1", "fdecstp", "fincstp"},
     /* 4 (D9 F8) */ {"fprem", "fyl2xp1", "fsqrt", "fsincos", "frndint", "fscale", "fsin", "fcos"},
     /* 5 (DA E8) */ {"(bad)", "fucompp", "(bad)", "(bad)", "(bad)", "(bad)", "(bad)", "(bad)"},
-    /* 6 (DB E0) */ {"(bad)", "(bad)", "fnclex", "fninit", "(bad)", "(bad)", "(bad)", "(bad)"},
+    /* 6 (DB E0) */ {"(bad)", "(bad)", "fNclex", "fNinit", "fNsetpm", "(bad)", "(bad)", "(bad)"},
     /* 7 (DE D8) */ {"(bad)", "fcompp", "(bad)", "(bad)", "(bad)", "(bad)", "(bad)", "(bad)"},
-    /* 8 (DF E0) */ {"fnstsw", "(bad)", "(bad)", "(bad)", "(bad)", "(bad)", "(bad)", "(bad)"},
+    /* 8 (DF E0) */ {"fNstsw", "(bad)", "(bad)", "(bad)", "(bad)", "(bad)", "(bad)", "(bad)"},
 };
 // clang-format on
 

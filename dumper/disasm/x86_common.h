@@ -126,6 +126,13 @@ void OP_STRING(D&, TextOut&, int) {}
 template <class D>
 using Formatter = void (*)(D&, TextOut&, int);
 
+// The VEX operand formatters (x86_vex.h).
+template <class D> void OP_VG(D& d, TextOut& o, int mode);
+template <class D> void OP_VE(D& d, TextOut& o, int mode);
+template <class D> void OP_VV(D& d, TextOut& o, int mode);
+template <class D> void OP_VIS4(D& d, TextOut& o, int mode);
+template <class D> void OP_VSIB(D& d, TextOut& o, int mode);
+
 // The formatters of decoder D indexed by Fmt: D's own, found beside D's type,
 // and the shared ones above. One indirect call per operand slot, as a table of
 // the decoder's own would make.
@@ -152,12 +159,17 @@ inline constexpr Formatter<D> kFormatters[] = {
     OP_SHIFT1<D>,
     OP_MODRM<D>,
     OP_STRING<D>,
+    OP_VG<D>,
+    OP_VE<D>,
+    OP_VV<D>,
+    OP_VIS4<D>,
+    OP_VSIB<D>,
 };
 
 // Runs the formatter a slot names.
 template <class D>
 void run_slot(D& d, TextOut& o, const Slot& s) {
-    static_assert(std::size(kFormatters<D>) == static_cast<std::size_t>(Fmt::STRING) + 1);
+    static_assert(std::size(kFormatters<D>) == static_cast<std::size_t>(Fmt::VSIB) + 1);
     kFormatters<D>[static_cast<std::size_t>(s.fmt)](d, o, s.arg);
 }
 
@@ -172,7 +184,7 @@ inline void st_register(TextOut& o, unsigned rm3) {
 // then, for the register groups, by rm. reg3 and rm3 are the bare 3-bit
 // fields; d.expand writes the mnemonic, d.run an operand.
 template <class D, class Memory, class Registers, class Groups>
-void x87_escape(D& d, TextOut& t, TextOut (&o)[3], std::uint8_t opcode, std::uint8_t modrm, unsigned reg3,
+void x87_escape(D& d, TextOut& t, TextOut (&o)[kSlots], std::uint8_t opcode, std::uint8_t modrm, unsigned reg3,
                 unsigned rm3, const Memory& memory, const Registers& registers, const Groups& groups) {
     const unsigned esc = opcode - 0xD8u;
     if (d.mod != 3) {
@@ -195,7 +207,7 @@ void x87_escape(D& d, TextOut& t, TextOut (&o)[3], std::uint8_t opcode, std::uin
 
 // The mnemonic (with its blank) padded to column, then the operands that
 // printed anything, joined by commas.
-inline void compose(TextOut& t, const TextOut (&o)[3], std::size_t column) {
+inline void compose(TextOut& t, const TextOut (&o)[kSlots], std::size_t column) {
     t.pad_to(column);
     bool first_operand = true;
     for (const TextOut& op : o) {

@@ -5,6 +5,7 @@
 #include "dumper/disasm/text_out.h"
 #include "dumper/disasm/x86_common.h"
 #include "dumper/disasm/x86_tables.h"
+#include "dumper/disasm/x86_vex.h"
 
 namespace binspy::disasm {
 namespace {
@@ -26,6 +27,11 @@ struct Decoder {
     int opsize = 32;
     int addrsize = 32;
     unsigned mod = 0, reg = 0, rm = 0;
+    // VEX: the vector length (0: 128 bits, 1: 256), W and the extra register.
+    bool vex = false;
+    unsigned vl = 0;
+    bool vw = false;
+    unsigned vvvv = 0;
 
     std::uint8_t peek() const { return code.u8_or_zero(cur); }
     std::uint8_t next() { return code.u8_or_zero(cur++); }
@@ -45,9 +51,13 @@ struct Decoder {
 
     void expand(TextOut& t, const char* tmpl) const;
     void run(TextOut& o, const Slot& s);
-    void memory_operand(TextOut& o, int mode);
+    void memory_operand(TextOut& o, int mode, int index_mode = kModeNone);
     void size_text(TextOut& o, int mode) const;
     const char* reg_by_mode(int mode, unsigned index) const;
+    const char* gp_register(int mode, unsigned index) const { return reg_by_mode(mode, index & 7); }
+    // 32-bit code has eight vector registers: the top bit of a register
+    // number in a VEX field is not used.
+    static constexpr unsigned vector_index_mask() { return 7; }
 };
 
 void Decoder::expand(TextOut& t, const char* tmpl) const {
@@ -63,6 +73,7 @@ void Decoder::expand(TextOut& t, const char* tmpl) const {
                 case 'D': if (opsize == 32) t.put('d'); break;
                 case 'N': if (!(prefixes & kFwait)) t.put('n'); break;
                 case 'S': t.put(opsize == 32 ? 'd' : 'w'); break;
+                case 'Y': t.put('d'); break;  // pextrd, pinsrd: the qword forms need 64-bit code
                 default: t.put(c);
             }
         }
@@ -78,6 +89,7 @@ const char* Decoder::reg_by_mode(int mode, unsigned index) const {
         case kModeD: return kReg32[index];
         case kModeQ: return kRegMmx[index];
         case kModeO: return kRegXmm[index];
+        case kModeY: case kModeRB: case kModeRW: return kReg32[index];
         default: return nullptr;
     }
 }
@@ -90,11 +102,14 @@ void Decoder::size_text(TextOut& o, int mode) const {
         case kModeD: o.str("dword ptr "); break;
         case kModeQ: o.str("qword ptr "); break;
         case kModeO: o.str("mem ptr "); break;
-        default: break;
+        case kModeY: o.str("dword ptr "); break;
+        case kModeRB: o.str("byte ptr "); break;
+        case kModeRW: o.str("word ptr "); break;
+        default: vector_size_text(o, vector_bytes(mode, vl, vw)); break;
     }
 }
 
-void Decoder::memory_operand(TextOut& o, int mode) {
+void Decoder::memory_operand(TextOut& o, int mode, int index_mode) {
     ++cur;  // the ModRM byte
     bool has_sib = false;
     unsigned scale = 0, index = 0, sib_base = 0;
@@ -131,7 +146,11 @@ void Decoder::memory_operand(TextOut& o, int mode) {
 
     size_text(o, mode);
     segment_texts(o, prefixes);
-    bracketed_address(o, base >= 0 ? kReg32[base] : nullptr, has_sib, index != 4 ? kReg32[index] : nullptr, scale,
+    // A gather's index is a vector register, xmm4 included.
+    const char* index_name = index_mode != kModeNone ? vector_register(vector_bytes(index_mode, vl, vw), index)
+                             : index != 4            ? kReg32[index]
+                                                     : nullptr;
+    bracketed_address(o, base >= 0 ? kReg32[base] : nullptr, has_sib, index_name, scale,
                       disp_bytes, disp, [&] {
                           format_target(o, targets, disp_field, static_cast<std::uint32_t>(disp), 0xFFFFFFFFu);
                       });
@@ -172,6 +191,7 @@ void OP_REG(Decoder& d, TextOut& o, int code) {
     else if (code >= kRegAL && code <= kRegBH) o.str(kReg8[code - kRegAL]);
     else if (code >= kRegAX && code <= kRegDI) o.str(kReg16[code - kRegAX]);
     else if (code == kRegIndirectDX) o.str("[dx]");
+    else if (code == kRegXmm0) o.str("xmm0");
     else o.str("<internal error in OP_REG>");
 }
 
@@ -258,6 +278,10 @@ std::size_t x86_decode_one(std::uint32_t pc, const ByteView& code, std::uint64_t
     }
     const std::uint8_t first = d.peek();
 
+    // F3 90 is pause.
+    const bool pause = first == 0x90 && (d.prefixes & (kRepz | kRepnz)) == kRepz;
+    if (pause) d.prefixes &= ~kRepz;
+
     // 2. Prefix words.
     prefix_words(t, d.prefixes, first);
 
@@ -275,18 +299,31 @@ std::size_t x86_decode_one(std::uint32_t pc, const ByteView& code, std::uint64_t
         t.str("addr16 ");
     }
 
-    // 5. Table selection.
+    // 5. Table selection. C4 and C5 are VEX prefixes when the next byte
+    // would make a register form of les or lds (which take only memory).
     const Entry* entry;
-    std::uint8_t opcode = d.next();
-    if (opcode == 0x0F) {
+    std::uint8_t opcode = first;
+    const bool vex_form = (first == 0xC4 || first == 0xC5) && code.u8_or_zero(d.cur + 1) >= 0xC0;
+    if (vex_form && vex_map_known(first, code.u8_or_zero(d.cur + 1))) {
+        const VexPrefix v = read_vex(d);
+        d.vex = true;
+        d.vl = v.vl;
+        d.vw = v.w;
+        d.vvvv = v.vvvv & 7;
+        entry = vex_entry(d, v);
+    } else if ((opcode = d.next()) == 0x0F) {
         opcode = d.next();
-        const x86::Table& table = (d.prefixes & kData16)  ? x86::kTwoByte66
-                                  : (d.prefixes & kRepnz) ? x86::kTwoByteF2
-                                  : (d.prefixes & kRepz)  ? x86::kTwoByteF3
-                                                          : x86::kTwoBytePlain;
-        entry = &table[opcode];
+        if (opcode == 0x38 || opcode == 0x3A) {
+            entry = &legacy_three_byte(opcode, d.prefixes)[d.next()];
+        } else {
+            const x86::Table& table = (d.prefixes & kData16) && !f3_integer_row(opcode, d.prefixes) ? x86::kTwoByte66
+                                      : (d.prefixes & kRepnz) ? x86::kTwoByteF2
+                                      : (d.prefixes & kRepz)  ? x86::kTwoByteF3
+                                                              : x86::kTwoBytePlain;
+            entry = &table[opcode];
+        }
     } else {
-        entry = &x86::kOneByte[opcode];
+        entry = vex_form ? &x86::notation::BAD : pause ? &x86::kPause : &x86::kOneByte[opcode];
     }
 
     // 6. ModRM fields, not consumed.
@@ -295,10 +332,13 @@ std::size_t x86_decode_one(std::uint32_t pc, const ByteView& code, std::uint64_t
     d.reg = (modrm >> 3) & 7;
     d.rm = modrm & 7;
 
-    char ops[3][kOperandSize];
-    TextOut o[3] = {TextOut(ops[0], kOperandSize), TextOut(ops[1], kOperandSize), TextOut(ops[2], kOperandSize)};
+    char ops[kSlots][kOperandSize];
+    TextOut o[kSlots] = {TextOut(ops[0], kOperandSize), TextOut(ops[1], kOperandSize), TextOut(ops[2], kOperandSize),
+                         TextOut(ops[3], kOperandSize)};
 
-    if (entry->is_indirection() && entry->op[0].arg == kX87Escape) {
+    if (d.vex) {
+        vex_operands(d, t, o, entry, d.reg);
+    } else if (entry->is_indirection() && entry->op[0].arg == kX87Escape) {
         // 10. x87 escape.
         x87_escape(d, t, o, opcode, modrm, d.reg, d.rm, x86::kX87Memory, x86::kX87Register, x86::kX87Groups);
     } else {
@@ -309,7 +349,8 @@ std::size_t x86_decode_one(std::uint32_t pc, const ByteView& code, std::uint64_t
         }
         // 8. Template and operands.
         d.expand(t, entry->tmpl);
-        for (int i = 0; i < 3; ++i) d.run(o[i], entry->op[i]);
+        for (int i = 0; i < kSlots; ++i)
+            if (entry->op[i].fmt != Fmt::None) d.run(o[i], entry->op[i]);
     }
 
     // 9. Compose.

@@ -25,6 +25,13 @@ enum class Fmt : std::uint8_t {
     ST0, STI, SHIFT1,
     MODRM,    // consumes the ModRM byte, prints nothing
     STRING,   // implicit string operand, prints nothing
+    // The operands of VEX-encoded instructions (the vector modes below, or
+    // a general register mode for the integer forms).
+    VG,       // register by reg
+    VE,       // register by rm, or a memory operand
+    VV,       // register by VEX.vvvv
+    VIS4,     // register by the top four bits of a trailing byte
+    VSIB,     // memory operand whose index is a vector register
 };
 
 // Size modes. The x64 decoder adds z (16 bits at operand size 16, else 32)
@@ -32,6 +39,21 @@ enum class Fmt : std::uint8_t {
 enum : std::int16_t {
     kModeNone = 0, kModeB = 1, kModeV = 2, kModeW = 3, kModeD = 4, kModeQ = 5, kModeO = 6,
     kModeZ = 7, kModeY = 8,
+    // x64 0F C7 /1: a qword, an xmmword with REX.W.
+    kModeQO = 9,
+    // Register eax (rax with REX.W in x64), memory a byte or a word: the
+    // element moves of pextrb/pinsrb and pextrw.
+    kModeRB = 10, kModeRW = 11,
+    // Vector modes of the VEX operands: the whole vector (xmm or ymm by
+    // VEX.L), its half, quarter or eighth (the source of a widening
+    // conversion), a fixed xmm or ymm; for the gathers, the width that W
+    // widens (QW) or narrows (DW).
+    kModeVx = 20, kModeVh = 21, kModeVq = 22, kModeVe = 23, kModeVo = 24, kModeVy = 25,
+    kModeVqw = 26, kModeVdw = 27,
+    // A scalar element: a dword, a qword with VEX.W (the fused multiply-adds).
+    kModeSw = 28,
+    // vmovddup: a qword into xmm, the whole vector into ymm.
+    kModeVdup = 29,
 };
 
 // Register codes of Fmt::REG.
@@ -42,6 +64,7 @@ enum : std::int16_t {
     kRegAX = 124, kRegCX, kRegDX, kRegBX, kRegSP, kRegBP, kRegSI, kRegDI,
     kRegRAX = 132, kRegRCX, kRegRDX, kRegRBX, kRegRSP, kRegRBP, kRegRSI, kRegRDI,  // x64: the operand size's set
     kRegIndirectDX = 150,
+    kRegXmm0 = 151,  // the implicit mask of the SSE4.1 blends
 };
 // x64: added to a register code whose register the opcode's low three bits
 // name, so REX.B extends it; implicit operands (the accumulator, cl) stay.
@@ -57,9 +80,13 @@ struct Slot {
     std::int16_t arg = 0;
 };
 
+// Operand slots of an entry: three for the legacy forms, four for the VEX
+// forms that add a register and keep the immediate.
+inline constexpr int kSlots = 4;
+
 struct Entry {
     const char* tmpl = nullptr;  // nullptr: an indirection (escape, group or subgroup)
-    Slot op[3] = {};
+    Slot op[kSlots] = {};
 
     constexpr bool is_indirection() const { return tmpl == nullptr; }
 };

@@ -35,7 +35,9 @@ inline constexpr Slot al{Fmt::REG, kRegAL}, cl{Fmt::REG, kRegCL}, dl{Fmt::REG, k
     bh{Fmt::REG, kRegBH};
 inline constexpr Slot port_dx{Fmt::REG, kRegIndirectDX};
 
-constexpr Entry X(const char* tmpl, Slot a = {}, Slot b = {}, Slot c = {}) { return Entry{tmpl, {a, b, c}}; }
+constexpr Entry X(const char* tmpl, Slot a = {}, Slot b = {}, Slot c = {}, Slot d = {}) {
+    return Entry{tmpl, {a, b, c, d}};
+}
 inline constexpr Entry BAD = X("(bad)");
 // An entry that sends the decoder to group n (reg selects), to register-form
 // subgroup n (inside a group), or to the x87 tables (one-byte D8 to DF).
@@ -159,16 +161,21 @@ inline constexpr Row kOneByteRows[] = {
     {0xFC, X("cld")}, {0xFD, X("std")}, {0xFE, GRP(11)}, {0xFF, GRP(12)},
 };
 inline constexpr Table kOneByte = table_from_rows(kOneByteRows);
+// F3 90.
+inline constexpr Entry kPause = X("pause");
 
 // 0F xx.
 inline constexpr Row kTwoBytePlainRows[] = {
     {0x00, GRP(13)}, {0x01, GRP(14)}, {0x02, X("lar", Gv, Ew)}, {0x03, X("lsl", Gv, Ew)},
     {0x06, X("clts")}, {0x08, X("invd")}, {0x09, X("wbinvd")}, {0x0B, X("ud2")},
-    {0x0D, X("prefetch", Eb)}, {0x0E, X("femms")},
+    {0x0D, GRP(31)}, {0x0E, X("femms")},
 
     {0x10, X("movups", Go, EXo)}, {0x11, X("movups", EXo, Go)}, {0x12, GRP(26)}, {0x13, X("movlps", Eq, Go)},
     {0x14, X("unpcklps", Go, EXo)}, {0x15, X("unpckhps", Go, EXo)}, {0x16, GRP(27)}, {0x17, X("movhps", Eq, Go)},
     {0x18, GRP(25)},
+    // The hint space: nops with an operand (0F 1F is the multi-byte nop).
+    {0x19, X("nop", Ev)}, {0x1A, X("nop", Ev)}, {0x1B, X("nop", Ev)}, {0x1C, X("nop", Ev)},
+    {0x1D, X("nop", Ev)}, {0x1E, X("nop", Ev)}, {0x1F, X("nop", Ev)},
 
     {0x20, X("mov", Rd, cr)}, {0x21, X("mov", Rd, dr)}, {0x22, X("mov", cr, Rd)}, {0x23, X("mov", dr, Rd)},
     {0x24, X("mov", Rd, tr)}, {0x26, X("mov", tr, Rd)},
@@ -215,7 +222,7 @@ inline constexpr Row kTwoBytePlainRows[] = {
 
     {0xB0, X("cmpxchg", Eb, Gb)}, {0xB1, X("cmpxchg", Ev, Gv)}, {0xB2, X("lss", Gv, E_)}, {0xB3, X("btr", Ev, Gv)},
     {0xB4, X("lfs", Gv, E_)}, {0xB5, X("lgs", Gv, E_)}, {0xB6, X("movzx", Gv, Eb)}, {0xB7, X("movzx", Gv, Ew)},
-    {0xB9, GRP(17)}, {0xBA, GRP(15)}, {0xBB, X("btc", Ev, Gv)},
+    {0xB9, X("ud1", Gv, Ev)}, {0xBA, GRP(15)}, {0xBB, X("btc", Ev, Gv)},
     {0xBC, X("bsf", Gv, Ev)}, {0xBD, X("bsr", Gv, Ev)}, {0xBE, X("movsx", Gv, Eb)}, {0xBF, X("movsx", Gv, Ew)},
 
     {0xC0, X("xadd", Eb, Gb)}, {0xC1, X("xadd", Ev, Gv)}, {0xC2, X("cmpps", Go, EXo, Ib)}, {0xC3, X("movnti", E_, Gd)},
@@ -244,7 +251,7 @@ inline constexpr Table kTwoBytePlain = table_from_rows(kTwoBytePlainRows);
 // rows; each then names its own rows.
 constexpr Table prefixed_base() {
     Table t = all_bad();
-    constexpr int kShared[][2] = {{0x00, 0x0D}, {0x18, 0x18}, {0x20, 0x26}, {0x30, 0x35}, {0x40, 0x4F},
+    constexpr int kShared[][2] = {{0x00, 0x0D}, {0x18, 0x1F}, {0x20, 0x26}, {0x30, 0x35}, {0x40, 0x4F},
                                   {0x78, 0x7B}, {0x80, 0xAF}, {0xB0, 0xBF}, {0xC0, 0xC1}, {0xC7, 0xC7},
                                   {0xC8, 0xCF}};
     for (const auto& r : kShared)
@@ -285,6 +292,7 @@ inline constexpr Row kTwoByte66Rows[] = {
     {0x74, X("pcmpeqb", Go, EXo)}, {0x75, X("pcmpeqw", Go, EXo)}, {0x76, X("pcmpeqd", Go, EXo)}, {0x77, X("emms")},
     {0x7C, X("haddpd", Go, EXo)}, {0x7D, X("hsubpd", Go, EXo)}, {0x7E, X("movd", Ed, Go)}, {0x7F, X("movdqa", EXo, Go)},
 
+    {0xAE, GRP(30)}, {0xC7, GRP(28)},
     {0xC2, X("cmppd", Go, EXo, Ib)}, {0xC4, X("pinsrw", Go, Ed, Ib)}, {0xC5, X("pextrw", Gd, EXo, Ib)}, {0xC6, X("shufpd", Go, EXo, Ib)},
 
     {0xD0, X("addsubpd", Go, EXo)},
@@ -316,13 +324,15 @@ inline constexpr Row kTwoByteF3Rows[] = {
     {0x6F, X("movdqu", Go, EXo)}, {0x70, X("pshufhw", Go, EXo, Ib)}, {0x71, GRP(18)}, {0x72, GRP(20)}, {0x73, GRP(22)},
     {0x7E, X("movq", Go, EXq)}, {0x7F, X("movdqu", EXo, Go)},
     {0xC2, X("cmpss", Go, EXo, Ib)}, {0xD6, X("movq2dq", Go, EMq)}, {0xE6, X("cvtdq2pd", Go, EXq)},
+    {0x1E, GRP(32)}, {0xB8, X("popcnt", Gv, Ev)}, {0xBC, X("tzcnt", Gv, Ev)}, {0xBD, X("lzcnt", Gv, Ev)},
+    {0xC7, GRP(29)},
 };
 
 inline constexpr Table kTwoByteF2 = overlay(kPrefixedBase, kTwoByteF2Rows, std::size(kTwoByteF2Rows));
 inline constexpr Table kTwoByteF3 = overlay(kPrefixedBase, kTwoByteF3Rows, std::size(kTwoByteF3Rows));
 
 // Groups: reg selects the entry.
-inline constexpr Entry kGroups[28][8] = {
+inline constexpr Entry kGroups[33][8] = {
     /*  0 (80, 82) */ {X("add", Eb, Ib), X("or", Eb, Ib), X("adc", Eb, Ib), X("sbb", Eb, Ib), X("and", Eb, Ib), X("sub", Eb, Ib), X("xor", Eb, Ib), X("cmp", Eb, Ib)},
     /*  1 (81) */ {X("add", Ev, Iv), X("or", Ev, Iv), X("adc", Ev, Iv), X("sbb", Ev, Iv), X("and", Ev, Iv), X("sub", Ev, Iv), X("xor", Ev, Iv), X("cmp", Ev, Iv)},
     /*  2 (83) */ {X("add", Ev, sIb), X("or", Ev, sIb), X("adc", Ev, sIb), X("sbb", Ev, sIb), X("and", Ev, sIb), X("sub", Ev, sIb), X("xor", Ev, sIb), X("cmp", Ev, sIb)},
@@ -337,9 +347,9 @@ inline constexpr Entry kGroups[28][8] = {
     /* 11 (FE) */ {X("inc", Eb), X("dec", Eb), BAD, BAD, BAD, BAD, BAD, BAD},
     /* 12 (FF) */ {X("inc", Ev), X("dec", Ev), X("call", Ev), X("call", Ed), X("jmp", Ev), X("jmp", Ed), X("push", Ev), BAD},
     /* 13 (0F 00) */ {X("sldt", Ew), X("str", Ev), X("lldt", Ew), X("ltr", Ew), X("verr", Ew), X("verw", Ew), BAD, BAD},
-    /* 14 (0F 01) */ {X("sgdt", Ew), SUB(0), X("lgdt", Ew), X("lidt", Ew), X("smsw", Ew), BAD, X("lmsw", Ew), X("invlpg", Ew)},
+    /* 14 (0F 01) */ {SUB(13), SUB(0), SUB(11), X("lidt", Ew), X("smsw", Ew), BAD, X("lmsw", Ew), SUB(12)},
     /* 15 (0F BA) */ {BAD, BAD, BAD, BAD, X("bt", Ev, Ib), X("bts", Ev, Ib), X("btr", Ev, Ib), X("btc", Ev, Ib)},
-    /* 16 (0F C7) */ {BAD, X("cmpxchg8b", Eq), BAD, BAD, BAD, BAD, BAD, BAD},
+    /* 16 (0F C7) */ {BAD, X("cmpxchg8b", Eq), BAD, X("xrstors", E_), X("xsavec", E_), X("xsaves", E_), SUB(6), SUB(7)},
     /* 17 (0F B9) */ {BAD, BAD, BAD, BAD, BAD, BAD, BAD, BAD},
     /* 18 (0F 71) */ {BAD, BAD, X("psrlw", EMq, Ib), BAD, X("psraw", EMq, Ib), BAD, X("psllw", EMq, Ib), BAD},
     /* 19 (66 0F 71) */ {BAD, BAD, X("psrlw", EXo, Ib), BAD, X("psraw", EXo, Ib), BAD, X("psllw", EXo, Ib), BAD},
@@ -347,21 +357,29 @@ inline constexpr Entry kGroups[28][8] = {
     /* 21 (66 0F 72) */ {BAD, BAD, X("psrld", EXo, Ib), BAD, X("psrad", EXo, Ib), BAD, X("pslld", EXo, Ib), BAD},
     /* 22 (0F 73) */ {BAD, BAD, X("psrlq", EMo, Ib), BAD, BAD, BAD, X("psllq", EMo, Ib), BAD},
     /* 23 (66 0F 73) */ {BAD, BAD, X("psrlq", EXo, Ib), X("psrldq", EXo, Ib), BAD, BAD, X("psllq", EXo, Ib), X("pslldq", EXo, Ib)},
-    /* 24 (0F AE) */ {X("fxsave", E_), X("fxrstor", E_), X("ldmxcsr", E_), X("stmxcsr", E_), BAD, SUB(1), SUB(2), SUB(3)},
-    /* 25 (0F 18) */ {X("prefetchnta", Eb), X("prefetcht0", Eb), X("prefetcht1", Eb), X("prefetcht2", Eb), BAD, BAD, BAD, BAD},
+    /* 24 (0F AE) */ {X("fxsave", E_), X("fxrstor", E_), X("ldmxcsr", E_), X("stmxcsr", E_), X("xsave", E_), SUB(1), SUB(2), SUB(3)},
+    /* 25 (0F 18) */ {X("prefetchnta", Eb), X("prefetcht0", Eb), X("prefetcht1", Eb), X("prefetcht2", Eb), X("nop", Ev), X("nop", Ev), X("nop", Ev), X("nop", Ev)},
     // 0F 12 and 0F 16 are two instructions each: the memory form loads one
     // half of the register, the register form moves a half across.
     /* 26 (0F 12) */ {SUB(4), SUB(4), SUB(4), SUB(4), SUB(4), SUB(4), SUB(4), SUB(4)},
     /* 27 (0F 16) */ {SUB(5), SUB(5), SUB(5), SUB(5), SUB(5), SUB(5), SUB(5), SUB(5)},
+    /* 28 (66 0F C7) */ {BAD, X("cmpxchg8b", Eq), BAD, BAD, BAD, BAD, SUB(8), SUB(7)},
+    /* 29 (F3 0F C7) */ {BAD, BAD, BAD, BAD, BAD, BAD, SUB(9), SUB(10)},
+    /* 30 (66 0F AE) */ {BAD, BAD, BAD, BAD, BAD, BAD, SUB(14), SUB(15)},
+    /* 31 (0F 0D) */ {X("prefetch", Eb), X("prefetchw", Eb), X("prefetchwt1", Eb), X("prefetchw", Eb),
+                      X("prefetch", Eb), X("prefetch", Eb), X("prefetch", Eb), X("prefetch", Eb)},
+    /* 32 (F3 0F 1E) */ {X("nop", Ev), X("nop", Ev), X("nop", Ev), X("nop", Ev), X("nop", Ev), X("nop", Ev), X("nop", Ev), SUB(16)},
 };
 
 // Register-form subgroups: [number][mod == 3][rm].
-inline constexpr Entry kSubgroups[6][2][8] = {
+// ALL8: one entry for every rm.
+#define ALL8(e) {e, e, e, e, e, e, e, e}
+inline constexpr Entry kSubgroups[17][2][8] = {
     /* 0 (0F 01 /1) */ {{X("sidt", E_), X("sidt", E_), X("sidt", E_), X("sidt", E_), X("sidt", E_), X("sidt", E_), X("sidt", E_), X("sidt", E_)},
-                        {X("monitor", modrm), X("mwait", modrm), BAD, BAD, BAD, BAD, BAD, BAD}},
-    /* 1 (0F AE /5) */ {{BAD, BAD, BAD, BAD, BAD, BAD, BAD, BAD},
+                        {X("monitor", modrm), X("mwait", modrm), X("clac", modrm), X("stac", modrm), BAD, BAD, BAD, BAD}},
+    /* 1 (0F AE /5) */ {ALL8(X("xrstor", E_)),
                         {X("lfence", modrm), BAD, BAD, BAD, BAD, BAD, BAD, BAD}},
-    /* 2 (0F AE /6) */ {{BAD, BAD, BAD, BAD, BAD, BAD, BAD, BAD},
+    /* 2 (0F AE /6) */ {ALL8(X("xsaveopt", E_)),
                         {X("mfence", modrm), BAD, BAD, BAD, BAD, BAD, BAD, BAD}},
     /* 3 (0F AE /7) */ {{X("clflush", E_), X("clflush", E_), X("clflush", E_), X("clflush", E_), X("clflush", E_), X("clflush", E_), X("clflush", E_), X("clflush", E_)},
                         {X("sfence", modrm), BAD, BAD, BAD, BAD, BAD, BAD, BAD}},
@@ -369,7 +387,19 @@ inline constexpr Entry kSubgroups[6][2][8] = {
                      {X("movhlps", Go, EXo), X("movhlps", Go, EXo), X("movhlps", Go, EXo), X("movhlps", Go, EXo), X("movhlps", Go, EXo), X("movhlps", Go, EXo), X("movhlps", Go, EXo), X("movhlps", Go, EXo)}},
     /* 5 (0F 16) */ {{X("movhps", Go, EXq), X("movhps", Go, EXq), X("movhps", Go, EXq), X("movhps", Go, EXq), X("movhps", Go, EXq), X("movhps", Go, EXq), X("movhps", Go, EXq), X("movhps", Go, EXq)},
                      {X("movlhps", Go, EXo), X("movlhps", Go, EXo), X("movlhps", Go, EXo), X("movlhps", Go, EXo), X("movlhps", Go, EXo), X("movlhps", Go, EXo), X("movlhps", Go, EXo), X("movlhps", Go, EXo)}},
+    /* 6 (0F C7 /6) */ {ALL8(X("vmptrld", Eq)), ALL8(X("rdrand", Ev))},
+    /* 7 (0F C7 /7) */ {ALL8(X("vmptrst", Eq)), ALL8(X("rdseed", Ev))},
+    /* 8 (66 0F C7 /6) */ {ALL8(X("vmclear", Eq)), ALL8(X("rdrand", Ev))},
+    /* 9 (F3 0F C7 /6) */ {ALL8(X("vmxon", Eq)), ALL8(X("rdrand", Ev))},
+    /* 10 (F3 0F C7 /7) */ {ALL8(BAD), ALL8(X("rdpid", Ed))},
+    /* 11 (0F 01 /2) */ {ALL8(X("lgdt", Ew)), {X("xgetbv", modrm), X("xsetbv", modrm), BAD, BAD, BAD, X("xend", modrm), X("xtest", modrm), BAD}},
+    /* 12 (0F 01 /7) */ {ALL8(X("invlpg", Ew)), {BAD, X("rdtscp", modrm), BAD, BAD, BAD, BAD, BAD, BAD}},
+    /* 13 (0F 01 /0) */ {ALL8(X("sgdt", Ew)), {BAD, X("vmcall", modrm), X("vmlaunch", modrm), X("vmresume", modrm), X("vmxoff", modrm), BAD, BAD, BAD}},
+    /* 14 (66 0F AE /6) */ {ALL8(X("clwb", E_)), ALL8(BAD)},
+    /* 15 (66 0F AE /7) */ {ALL8(X("clflushopt", E_)), ALL8(BAD)},
+    /* 16 (F3 0F 1E /7) */ {ALL8(X("nop", Ev)), {X("nop", Ev), X("nop", Ev), X("endbr64", modrm), X("endbr32", modrm), X("nop", Ev), X("nop", Ev), X("nop", Ev), X("nop", Ev)}},
 };
+#undef ALL8
 
 // x87 memory forms: [opcode - D8][reg]; only the first slot is used.
 inline constexpr Entry kX87Memory[8][8] = {
@@ -392,7 +422,7 @@ inline constexpr Entry kX87Register[8][8] = {
     /* DC */ {X("fadd", sti, st0), X("fmul", sti, st0), BAD, BAD, X("fsubr", sti, st0), X("fsub", sti, st0), X("fdivr", sti, st0), X("fdiv", sti, st0)},
     /* DD */ {X("ffree", sti), BAD, X("fst", sti), X("fstp", sti), X("fucom", sti), X("fucomp", sti), BAD, BAD},
     /* DE */ {X("faddp", sti, st0), X("fmulp", sti, st0), BAD, GRP(7), X("fsubrp", sti, st0), X("fsubp", sti, st0), X("fdivrp", sti, st0), X("fdivp", sti, st0)},
-    /* DF */ {BAD, BAD, BAD, BAD, GRP(8), X("fucomip", st0, sti), X("fcomip", st0, sti), BAD},
+    /* DF */ {X("ffreep", sti), BAD, BAD, BAD, GRP(8), X("fucomip", st0, sti), X("fcomip", st0, sti), BAD},
 };
 
 // x87 register groups: [group][rm], names without operands.

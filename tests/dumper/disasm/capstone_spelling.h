@@ -192,6 +192,7 @@ inline std::string fold_signs(const std::string& s) {
 inline std::string spell_operand(std::string op, bool ours, std::uint64_t mask) {
     const std::size_t ptr = op.find(" ptr ");
     if (ptr != std::string::npos) op.erase(0, ptr + 5);
+    else if (op.rfind("ptr ", 0) == 0) op.erase(0, 4);  // capstone's memory operand of no size
     std::string compact;
     for (char c : op)
         if (c != ' ') compact += c;
@@ -226,6 +227,15 @@ inline Spelled spell_ours(const std::string& text, std::uint64_t mask, bool lowe
             r.operands.push_back(k);
         }
     return r;
+}
+
+// The SSE4.1 blends name their implicit mask register here (as the
+// processor manuals write them); capstone leaves it out.
+inline Spelled without_implicit_mask(Spelled s) {
+    if ((s.mnemonic == "pblendvb" || s.mnemonic == "blendvps" || s.mnemonic == "blendvpd") && !s.operands.empty() &&
+        s.operands.back() == "xmm0")
+        s.operands.pop_back();
+    return s;
 }
 
 }  // namespace binspy::disasm::capstone_spelling

@@ -64,6 +64,10 @@ bool skipped_opcode(const Variant& v, int op, const Form& f, unsigned reg) {
     return false;
 }
 
+// ud1 (0F B9) takes a ModRM byte, as processors decode it; capstone reads
+// a two-byte ud2b.
+bool length_differs_by_design(const Variant& v, int op) { return v.two_byte && op == 0xB9; }
+
 TEST(X64CapstoneDiff, LengthsAgree) {
     csh handle;
     ASSERT_EQ(cs_open(CS_ARCH_X86, CS_MODE_64, &handle), CS_ERR_OK);
@@ -72,7 +76,7 @@ TEST(X64CapstoneDiff, LengthsAgree) {
     std::set<std::vector<std::uint8_t>> seen;
     for_each_encoding(kVariants, kForms, {kPositiveFiller}, [&](const Variant& v, int op, const Form& f, unsigned reg,
                                                                  const std::vector<std::uint8_t>& b) {
-        if (skipped_opcode(v, op, f, reg)) return;
+        if (skipped_opcode(v, op, f, reg) || length_differs_by_design(v, op)) return;
         char text[1024];
         const std::size_t ours = x64_decode_one(kPc, ByteView(b.data(), b.size()), 0, text, sizeof text);
         if (!first_time(seen, b, ours)) return;
@@ -156,6 +160,7 @@ struct Deliberate {
     int opcode;
     int reg;
     const char* why;
+    const char* variant = nullptr;  // only the variants whose name begins so
 };
 const Deliberate kDeliberate[] = {
     {false, 0xCA, -1, "retf keeps its name under REX.W"}, {false, 0xCB, -1, "retf keeps its name under REX.W"},
@@ -183,15 +188,13 @@ const Deliberate kDeliberate[] = {
     {false, 0x63, -1, "capstone names a 64-bit destination also without REX.W"},
     {true, 0x00, -1, "system rows name word registers"}, {true, 0x01, -1, "system rows; later extensions"},
     {true, 0x02, -1, "lar reads E.w"}, {true, 0x03, -1, "lsl reads E.w"},
-    {true, 0x0D, -1, "prefetch names of this decoder"}, {true, 0x19, -1, "hint nops take one operand"},
-    {true, 0xC7, -1, "cmpxchg8b also under REX.W"}, {true, 0xAE, -1, "later extensions in 0F AE"},
-    {true, 0xBC, -1, "later extensions: tzcnt under F3"},
-    {true, 0xBD, -1, "later extensions: lzcnt under F3"},
+    {true, 0x19, -1, "hint nops take one operand"},
     {true, 0x12, -1, "66 0F 12 in register form is E.- (<bad dis table>)"},
     {true, 0x16, -1, "66 0F 16 in register form is E.- (<bad dis table>)"},
-    {true, 0xC3, -1, "movnti keeps G.d under REX.W, as the tables have it"},
     {true, 0x7E, -1, "movd/movq spelled by REX.W"}, {true, 0x6E, -1, "movd/movq spelled by REX.W"},
     {true, 0xC4, -1, "pinsrw reads E.w"},
+    {true, 0xAE, 6, "66 0F AE /6 is clwb; capstone reads xsaveopt64 under REX.W", "66"},
+    {true, 0xC7, 7, "F3 0F C7 /7 is rdpid; capstone reads rdseed", "F3"},
 };
 // 66 before a 0F 8x jump: the 16-bit form's target is masked to 16 bits.
 bool sixteen_bit_jump(const std::string& variant, bool two_byte, int opcode) {
@@ -201,7 +204,9 @@ bool sixteen_bit_jump(const std::string& variant, bool two_byte, int opcode) {
 bool deliberate(const std::string& variant, bool two_byte, int opcode, int reg) {
     if (sixteen_bit_jump(variant, two_byte, opcode)) return true;
     for (const Deliberate& d : kDeliberate)
-        if (d.two_byte == two_byte && d.opcode == opcode && (d.reg < 0 || d.reg == reg)) return true;
+        if (d.two_byte == two_byte && d.opcode == opcode && (d.reg < 0 || d.reg == reg) &&
+            (!d.variant || variant.rfind(d.variant, 0) == 0))
+            return true;
     return false;
 }
 
@@ -230,7 +235,7 @@ TEST(X64CapstoneDiff, OperandTextAgrees) {
         cs_free(insn, n);
         if (!same_length) return;  // lengths are the other test's business
         ++compared;
-        if (!same_text(spell_ours(t, kMask, true), theirs, same_number) && ++mismatches &&
+        if (!same_text(without_implicit_mask(spell_ours(t, kMask, true)), theirs, same_number) && ++mismatches &&
             reported.insert(std::string(v.name) + char(op)).second)
             ADD_FAILURE() << v.name << ": " << hex(b, ours) << " ours \"" << t << "\" capstone \"" << their_text
                           << "\"";

@@ -74,9 +74,9 @@ TEST(X86CapstoneDiff, LengthsAgree) {
         // Far pointers take the width of their offset from the address
         // size in this decoder, from the operand size in capstone.
         if (!v.two_byte && !v.lead.empty() && (op == 0x9A || op == 0xEA)) return;
-        // C4 and C5 in register form are VEX prefixes to capstone; VEX is
-        // outside this decoder's coverage.
-        if (!v.two_byte && (op == 0xC4 || op == 0xC5) && f.mod == 3) return;
+        // ud1 (0F B9) takes a ModRM byte, as processors decode it; capstone
+        // reads a two-byte ud2b.
+        if (v.two_byte && op == 0xB9) return;
         char text[1024];
         const std::size_t ours = x86_decode_one(kPc, ByteView(b.data(), b.size()), 0, text, sizeof text);
         if (!first_time(seen, b, ours)) return;
@@ -200,22 +200,17 @@ const Deliberate kDeliberate[] = {
     {"one-byte", 0xC6, 7, "later extensions: xabort", true}, {"one-byte", 0xC7, 7, "later extensions: xbegin", true},
     {"0F", 0x00, 0, "sldt of a register names a word register"},
     {"0F", 0x01, 4, "smsw of a register names a word register"},
+    {"0F", 0x19, -1, "hint nops take one operand"},
     {"0F", 0x02, -1, "lar reads E.w"}, {"0F", 0x03, -1, "lsl reads E.w"},
-    {"0F", 0x0D, -1, "every reg of 0F 0D is prefetch"},
-    {"0F", 0x01, 0, "later extensions: vmcall and others", true},
-    {"0F", 0x01, 2, "later extensions: xgetbv and others", true},
     {"0F", 0x01, 3, "later extensions: vmrun and others", true},
-    {"0F", 0x01, 7, "later extensions: swapgs, rdtscp", true},
     {"0F", 0xB2, -1, "capstone writes a bare ptr"}, {"0F", 0xB4, -1, "capstone writes a bare ptr"},
     {"0F", 0xB5, -1, "capstone writes a bare ptr"},
     {"0F", 0xC2, -1, "capstone names the compare predicate"},
     {"66 0F", 0x12, -1, "register form through E.q"}, {"66 0F", 0x16, -1, "register form through E.q"},
     {"66 0F", 0xC2, -1, "capstone names the compare predicate"},
-    {"66 0F", 0xAE, 7, "later extensions gave 66 0F AE /7 a name"},
     {"F2 0F", 0xC2, -1, "capstone names the compare predicate"},
+    {"F3 0F", 0xC7, 7, "F3 0F C7 /7 is rdpid; capstone reads rdseed", true},
     {"F3 0F", 0xC2, -1, "capstone names the compare predicate"},
-    {"F3 0F", 0xBC, -1, "later extensions gave F3 0F BC a name"},
-    {"F3 0F", 0xBD, -1, "later extensions gave F3 0F BD a name"},
 };
 
 // The forms of the length test, plus register forms of other rm values (x87
@@ -248,7 +243,6 @@ TEST(X86CapstoneDiff, OperandTextAgrees) {
     for_each_encoding(kVariants, text_forms(), {kPositiveFiller, kNegativeFiller},
                       [&](const Variant& v, int op, const Form& f, unsigned reg, const std::vector<std::uint8_t>& b) {
         if (!v.two_byte && (op == 0x0F || is_prefix(std::uint8_t(op)))) return;
-        if (!v.two_byte && (op == 0xC4 || op == 0xC5) && f.mod == 3) return;
         if (deliberate(v.name, op, int(reg), f.mod == 3)) return;
         char text[1024];
         const std::size_t ours = x86_decode_one(kTextPc, ByteView(b.data(), b.size()), 0, text, sizeof text);
@@ -267,7 +261,7 @@ TEST(X86CapstoneDiff, OperandTextAgrees) {
         const auto same_32 = [](std::uint64_t a, std::uint64_t b) {
             return same_number(std::uint32_t(a), std::uint32_t(b));
         };
-        if (!same_text(spell_ours(t, kMask, false), theirs, same_32) && ++mismatches <= 40)
+        if (!same_text(without_implicit_mask(spell_ours(t, kMask, false)), theirs, same_32) && ++mismatches <= 40)
             ADD_FAILURE() << v.name << ": " << hex(b, ours) << " ours \"" << t << "\" capstone \"" << their_text
                           << "\"";
     });

@@ -1,4 +1,4 @@
-// Robustness run of the x86 decoder: random byte buffers (fixed seed) decode
+// Robustness run of the x86 and x64 decoders: random byte buffers (fixed seed) decode
 // without reading or writing outside their buffers (checked by the
 // sanitizers this program is built with), with a length of at least 1 that
 // stays within the prefix run plus the longest instruction body.
@@ -13,6 +13,7 @@
 
 #include "dumper/context.h"
 #include "dumper/disasm/targets.h"
+#include "dumper/disasm/x64.h"
 #include "dumper/disasm/x86.h"
 #include "tests/dumper/disasm/x86_prefixes.h"
 
@@ -34,10 +35,12 @@ bool is_prefix(std::uint8_t b) { return binspy::testing::is_x86_prefix(b); }
 // Bytes that steer into the interesting paths more often than chance would.
 constexpr std::uint8_t kInteresting[] = {0x0F, 0x66, 0xF2, 0xF3, 0x9B, 0x67, 0xD8, 0xD9, 0xDB, 0xDD, 0xDF,
                                          0x80, 0x81, 0x83, 0xC7, 0xF6, 0xF7, 0xFF, 0x01, 0xAE, 0x71, 0x73,
-                                         0x04, 0x05, 0x44, 0x84, 0xC4, 0xE8, 0x9A, 0xA1};
-// Body of the longest instruction after the prefixes: 0F op, ModRM, SIB,
-// disp32, imm32.
-constexpr std::size_t kLongestBody = 2 + 1 + 1 + 4 + 4;
+                                         0x04, 0x05, 0x44, 0x84, 0xC4, 0xE8, 0x9A, 0xA1,
+                                         // VEX, the three-byte maps and REX (x64)
+                                         0xC5, 0xC4, 0xE2, 0xE3, 0x38, 0x3A, 0x48, 0x4D, 0x7D, 0xFD};
+// Body of the longest instruction after the prefixes: REX (x64), 0F op,
+// ModRM, SIB, disp32, imm32.
+constexpr std::size_t kLongestBody = 1 + 2 + 1 + 1 + 4 + 4;
 
 // A tiny object image whose relocations cover the first bytes of every
 // buffer, so that operands also take the symbol-name path.
@@ -97,11 +100,18 @@ int main(int argc, char** argv) {
         const binspy::disasm::TargetContext targets{&relocs, view, pc};
 
         for (std::size_t pos = 0; pos < (size ? size : 1); pos += 1 + rng.below(6)) {
+            // Both decoders, 32-bit and 64-bit code, take turns; in 64-bit
+            // code a REX byte that a legacy prefix follows joins the run.
+            const bool x64 = rng.below(2) != 0;
             const std::size_t length =
-                binspy::disasm::x86_decode_one(pc + std::uint32_t(pos), view, pos, text.get(), text_size,
-                                               rng.below(2) ? &targets : nullptr);
+                x64 ? binspy::disasm::x64_decode_one(pc + pos, view, pos, text.get(), text_size,
+                                                     rng.below(2) ? &targets : nullptr)
+                    : binspy::disasm::x86_decode_one(pc + std::uint32_t(pos), view, pos, text.get(), text_size,
+                                                     rng.below(2) ? &targets : nullptr);
             std::size_t prefixes = 0;
-            while (pos + prefixes < size && is_prefix(data[pos + prefixes])) ++prefixes;
+            while (pos + prefixes < size &&
+                   (is_prefix(data[pos + prefixes]) || (x64 && (data[pos + prefixes] & 0xF0) == 0x40)))
+                ++prefixes;
             const bool terminated = std::memchr(text.get(), 0, text_size) != nullptr;
             if (length < 1 || length > prefixes + kLongestBody || !terminated) {
                 std::printf("bad result at buffer %lu offset %zu: length %zu, prefixes %zu, text %s; bytes:", n, pos,

@@ -162,11 +162,11 @@ TEST(X86Decode, TwoByteIntegerAndSystem) {
         {"0F 01 08", 0, ins("sidt", "[eax]"), 3},
         {"0F 01 C8", 0, ins("monitor"), 3},
         {"0F 01 C9", 0, ins("mwait"), 3},
-        {"0F 01 CA", 0, ins("(bad)"), 2},
-        {"0F B9 00", 0, ins("(bad)"), 2},
+        {"0F 01 CA", 0, ins("clac"), 3},
+        {"0F B9 00", 0, ins("ud1", "eax,dword ptr [eax]"), 3},
         {"0F 18 00", 0, ins("prefetchnta", "byte ptr [eax]"), 3},
-        {"0F 18 20", 0, ins("(bad)"), 2},
-        {"0F 0D 08", 0, ins("prefetch", "byte ptr [eax]"), 3},
+        {"0F 18 20", 0, ins("nop", "dword ptr [eax]"), 3},
+        {"0F 0D 08", 0, ins("prefetchw", "byte ptr [eax]"), 3},
         {"0F 20 C0", 0, ins("mov", "eax,cr0"), 3},
         {"0F 22 D8", 0, ins("mov", "cr3,eax"), 3},
         {"0F 23 F8", 0, ins("mov", "dr7,eax"), 3},
@@ -198,8 +198,8 @@ TEST(X86Decode, TwoByteIntegerAndSystem) {
         {"0F AE 00", 0, ins("fxsave", "[eax]"), 3},
         {"0F AE C0", 0, ins("fxsave", "<bad dis table>"), 3},
         {"0F AE 10", 0, ins("ldmxcsr", "[eax]"), 3},
-        {"0F AE 20", 0, ins("(bad)"), 2},
-        {"0F AE 28", 0, ins("(bad)"), 2},
+        {"0F AE 20", 0, ins("xsave", "[eax]"), 3},
+        {"0F AE 28", 0, ins("xrstor", "[eax]"), 3},
         {"0F AE E8", 0, ins("lfence"), 3},
         {"0F AE F0", 0, ins("mfence"), 3},
         {"0F AE F8", 0, ins("sfence"), 3},
@@ -273,8 +273,8 @@ TEST(X86Decode, MmxSseAndPrefixedTables) {
         {"F3 0F 6F 00", 0, ins("movdqu", "xmm0,mem ptr [eax]"), 4},
         {"F3 0F E6 C1", 0, ins("cvtdq2pd", "xmm0,xmm1"), 4},
         {"F3 0F 77", 0, ins("(bad)"), 3},
-        {"F3 0F BC C1", 0, ins("bsf", "eax,ecx"), 4},
-        {"F3 0F B8 C1", 0, ins("(bad)"), 3},
+        {"F3 0F BC C1", 0, ins("tzcnt", "eax,ecx"), 4},
+        {"F3 0F B8 C1", 0, ins("popcnt", "eax,ecx"), 4},
     });
 }
 
@@ -325,6 +325,48 @@ TEST(X86Decode, X87) {
         {"DD 08", 0, ins("fisttp", "qword ptr [eax]"), 2},
         {"DD 4D F8", 0, ins("fisttp", "qword ptr [ebp-8]"), 3},
         {"D9 08", 0, ins("(bad)"), 1},
+    });
+}
+
+TEST(X86Decode, VexAndLaterRows) {
+    check_cases({
+        // C4 and C5 before a ModRM byte with mod 0 to 2 are les and lds; with mod 3 they start VEX, whose vvvv and fourth-register fields lose their top bit in 32-bit code.
+        {"C5 00 58", 0x1000, ins("lds", "eax,[eax]"), 2},
+        {"C4 00 00 58", 0x1000, ins("les", "eax,[eax]"), 2},
+        {"C5 F8 57 C0", 0x1000, ins("vxorps", "xmm0,xmm0,xmm0"), 4},
+        {"C5 FC 57 D2", 0x1000, ins("vxorps", "ymm2,ymm0,ymm2"), 4},
+        {"C5 3C 57 D2", 0x1000, ins("lds", "edi,[edi+edx*2]"), 3},
+        {"C4 E2 7D A8 40 14", 0x1000, ins("vfmadd213ps", "ymm0,ymm0,ymmword ptr [eax+14]"), 6},
+        {"C4 E2 75 90 04 B8", 0x1000, ins("vpgatherdd", "ymm0,dword ptr [eax+ymm7*4],ymm1"), 6},
+        {"C4 E3 79 4A C1 F0", 0x1000, ins("vblendvps", "xmm0,xmm0,xmm1,xmm7"), 6},
+        {"C4 E1 FB 2A C0", 0x1000, ins("vcvtsi2sd", "xmm0,xmm0,eax"), 5},
+        {"C5 F9 7E C0", 0x1000, ins("vmovd", "eax,xmm0"), 4},
+        {"C4 E3 79 16 C0 01", 0x1000, ins("vpextrd", "eax,xmm0,1"), 6},
+        {"C4 E2 70 F7 C3", 0x1000, ins("bextr", "eax,ebx,ecx"), 5},
+        {"C5 F8 77", 0x1000, ins("vzeroupper"), 3},
+        {"C4 E0 7D 58 C1", 0x1000, ins("(bad)"), 1},
+        {"C5 FC 10 05 00 10 40 00", 0x1000, ins("vmovups", "ymm0,ymmword ptr [00401000]"), 8},
+        // The three-byte maps and the later rows.
+        {"66 0F 38 00 C1", 0x1000, ins("pshufb", "xmm0,xmm1"), 5},
+        {"66 0F 3A 16 C0 01", 0x1000, ins("pextrd", "eax,xmm0,1"), 6},
+        {"66 0F 3A 63 C1 0C", 0x1000, ins("pcmpistri", "xmm0,xmm1,C"), 6},
+        {"F2 0F 38 F1 C1", 0x1000, ins("crc32", "eax,ecx"), 5},
+        {"F3 0F B8 C1", 0x1000, ins("popcnt", "eax,ecx"), 4},
+        {"66 F3 0F BC C1", 0x1000, ins("tzcnt", "ax,cx"), 5},
+        {"F3 90", 0x1000, ins("pause"), 2},
+        {"0F 1F 44 00 00", 0x1000, ins("nop", "dword ptr [eax+eax+0]"), 5},
+        {"66 0F 1F 44 00 00", 0x1000, ins("nop", "word ptr [eax+eax+0]"), 6},
+        {"F3 0F 1E FB", 0x1000, ins("endbr32"), 4},
+        {"0F C7 F0", 0x1000, ins("rdrand", "eax"), 3},
+        {"F3 0F C7 F8", 0x1000, ins("rdpid", "eax"), 4},
+        {"0F 01 D0", 0x1000, ins("xgetbv"), 3},
+        {"0F 01 F8", 0x1000, ins("(bad)"), 2},
+        {"0F AE 20", 0x1000, ins("xsave", "[eax]"), 3},
+        {"66 0F AE 38", 0x1000, ins("clflushopt", "[eax]"), 4},
+        {"DF C1", 0x1000, ins("ffreep", "st(1)"), 2},
+        {"9B DF E0", 0x1000, ins("fstsw", "ax"), 3},
+        {"0F B9 C1", 0x1000, ins("ud1", "eax,ecx"), 3},
+        {"0F 0D 08", 0x1000, ins("prefetchw", "byte ptr [eax]"), 3},
     });
 }
 
