@@ -74,8 +74,10 @@ constexpr NamedValue kMachines[] = {
     {0x0000, "Unknown"}, {0x014C, "i386"},    {0x0162, "R3000"},   {0x0166, "R4000"},
     {0x0168, "R10000"},  {0x0169, "WCE v2"},  {0x0184, "Alpha"},   {0x01A2, "SH3"},
     {0x01A4, "SH3E"},    {0x01A6, "SH4"},     {0x01C0, "ARM"},     {0x01C2, "THUMB"},
+    {0x01C4, "ARMNT"},
     {0x01F0, "PowerPC"}, {0x0200, "ia64"},    {0x0266, "MIPS16"},  {0x0284, "Alpha64"},
     {0x0366, "MIPSFPU"}, {0x0466, "MIPSFPU16"}, {0x8664, "AMD64"},
+    {0xA641, "ARM64EC"}, {0xA64E, "ARM64X"}, {0xAA64, "ARM64"},
 };
 
 constexpr const char* kSubsystems[] = {
@@ -271,7 +273,8 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
     // whole image base.
     const std::uint64_t address = image_address(ctx, s.virtual_address);
     const std::uint32_t va = static_cast<std::uint32_t>(address);
-    const std::uint64_t full_va = ctx.machine == 0x8664 ? ctx.image_base + s.virtual_address : address;
+    const std::uint64_t full_va =
+        machine_is_64bit(ctx.machine) || ctx.pe32plus ? ctx.image_base + s.virtual_address : address;
 
     // Dispatch by exact name, first match only.
     if (name == ".drectve") {
@@ -281,7 +284,7 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
     } else if (name == ".edata") {
         dump_exports(ctx, s, s.raw_offset, size);
     } else if (name == ".idata") {
-        if (ctx.machine == 0x8664) dump_imports_64(ctx, s, s.raw_offset);
+        if (machine_is_64bit(ctx.machine) || ctx.pe32plus) dump_imports_64(ctx, s, s.raw_offset);
         else dump_imports_32(ctx, s, s.raw_offset);
     } else if (name == ".reloc") {
         dump_base_relocations(ctx, d, d + size);
@@ -303,8 +306,7 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
 
     // Content.
     const bool code = s.characteristics & 0x20;
-    const bool disassemble = code && options().disasm &&
-                             (ctx.machine == 0x014C || ctx.machine == 0x01C0 || ctx.machine == 0x8664);
+    const bool disassemble = code && options().disasm && disasm_supported(ctx.machine);
     if (disassemble) {
         list_code_section(ctx, d, size, full_va, number);
     } else if (code || (s.characteristics & (0x40 | 0x200))) {

@@ -81,7 +81,7 @@ std::uint32_t offset_in_section(const SectionHeader& section, std::uint32_t rva)
 
 std::uint64_t image_address(const DumpContext& ctx, std::uint64_t rva) {
     const std::uint64_t a = ctx.image_base + rva;
-    return ctx.pe32plus || ctx.machine == 0x8664 ? a : static_cast<std::uint32_t>(a);
+    return ctx.pe32plus || machine_is_64bit(ctx.machine) ? a : static_cast<std::uint32_t>(a);
 }
 
 std::uint64_t symbol_address(const DumpContext& ctx, int section_number, std::uint32_t value) {

@@ -52,6 +52,12 @@ Relocation read_relocation(const ByteView& file, std::uint64_t off);
 
 struct ListingSymbols;  // dumper/disasm/listing.h
 
+// AMD64 and the ARM64 machines (ARM64, ARM64EC, ARM64X): their objects hold
+// 64-bit import tables and their code 64-bit addresses.
+inline bool machine_is_64bit(std::uint16_t machine) {
+    return machine == 0x8664 || machine == 0xAA64 || machine == 0xA641 || machine == 0xA64E;
+}
+
 struct DumpContext {
     ByteView file;  // the file or archive member; every offset below is relative to it
 

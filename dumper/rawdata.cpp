@@ -54,6 +54,9 @@ private:
 bool relocates_word(std::uint16_t machine, std::uint16_t type) {
     if (machine == 0x014C) return type == 6 || type == 20;  // I386_DIR32, I386_REL32
     if (machine == 0x01C0) return type == 1;                // ARM_ADDR32
+    if (machine == 0x01C4) return type == 1 || type == 10;  // ARM_ADDR32, ARM_REL32
+    if (machine == 0xAA64 || machine == 0xA641 || machine == 0xA64E)
+        return type == 1 || type == 17;  // ARM64_ADDR32, ARM64_REL32
     return false;
 }
 
@@ -80,7 +83,8 @@ void dump_raw_data(const DumpContext& ctx, std::uint64_t data, std::uint32_t siz
     // Relocated words: the section's relocations of the types that patch a
     // whole 32-bit word.
     std::vector<Mark> reloc_marks;
-    if (ctx.machine == 0x014C || ctx.machine == 0x01C0) {
+    if (ctx.machine == 0x014C || ctx.machine == 0x01C0 || ctx.machine == 0x01C4 || ctx.machine == 0xAA64 ||
+        ctx.machine == 0xA641 || ctx.machine == 0xA64E) {
         for (std::uint32_t i = 0; i < ctx.reloc_count; ++i) {
             Relocation r = ctx.relocation(i);
             // Relocation offsets are 32-bit addresses of the section.

@@ -11,6 +11,8 @@ namespace binspy {
 const char* relocation_type_name(std::uint16_t machine, std::uint16_t type);
 // Name of a base-relocation type (the top 4 bits of an entry).
 const char* base_relocation_type_name(unsigned type);
+// The same with the names particular to machine (the ARM64 and Thumb-2 types).
+const char* base_relocation_type_name(std::uint16_t machine, unsigned type);
 
 // The relocations the context holds for the section being dumped.
 void dump_coff_relocations(const DumpContext& ctx, std::int16_t section_number);

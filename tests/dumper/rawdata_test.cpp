@@ -209,6 +209,18 @@ TEST_F(RawDataTest, LabelsAndRelocatedWords) {
     // Other types and machines print plain items.
     EXPECT_EQ(ObjectWithMarks(0x014C, 7).dump(1).find('='), std::string::npos);
     EXPECT_EQ(ObjectWithMarks(0x8664, 6).dump(1).find('='), std::string::npos);
+    // The ARM64 machines mark ADDR32 (1) and REL32 (17), Thumb-2 ADDR32 (1)
+    // and REL32 (10); the 64-bit ADDR64 (14) and the instruction fields are
+    // no 32-bit word.
+    for (const std::uint16_t machine : {0xAA64, 0xA641, 0xA64E}) {
+        EXPECT_NE(ObjectWithMarks(machine, 1).dump(1).find("6C6B6A69=target"), std::string::npos) << machine;
+        EXPECT_NE(ObjectWithMarks(machine, 17).dump(1).find("6C6B6A69=target"), std::string::npos) << machine;
+        EXPECT_EQ(ObjectWithMarks(machine, 14).dump(1).find('='), std::string::npos) << machine;
+        EXPECT_EQ(ObjectWithMarks(machine, 3).dump(1).find('='), std::string::npos) << machine;
+    }
+    EXPECT_NE(ObjectWithMarks(0x01C4, 1).dump(1).find("6C6B6A69=target"), std::string::npos);
+    EXPECT_NE(ObjectWithMarks(0x01C4, 10).dump(1).find("6C6B6A69=target"), std::string::npos);
+    EXPECT_EQ(ObjectWithMarks(0x01C4, 17).dump(1).find('='), std::string::npos);
     // With two-byte items the label at 5 is never an item's address.
     EXPECT_EQ(ObjectWithMarks(0x014C, 6).dump(2),
               "\nRAW DATA #1\n"

@@ -15,8 +15,17 @@ TEST(RelocationTypeNames, ByMachine) {
         {0x01C0, 3, "ARM_BRANCH24"},  {0x01C0, 0x0E, "ARM_SECTION"}, {0x01C0, 15, "ARM_SECREL"},
         {0x01C0, 4, "???"},           {0x8664, 1, "AMD64_ADDR64"}, {0x8664, 9, "AMD64_REL32_5"},
         {0x8664, 16, "AMD64_SSPAN32"}, {0x8664, 17, "???"},
+        // Thumb-2 objects name the whole published ARM set; the ARM64
+        // machines share one table.
+        {0x01C4, 0, "ARM_ABSOLUTE"}, {0x01C4, 4, "ARM_BRANCH11"}, {0x01C4, 10, "ARM_REL32"},
+        {0x01C4, 17, "THUMB_MOV32"}, {0x01C4, 18, "THUMB_BRANCH20"}, {0x01C4, 19, "???"},
+        {0x01C4, 20, "THUMB_BRANCH24"}, {0x01C4, 22, "ARM_PAIR"}, {0x01C4, 23, "???"},
+        {0xAA64, 0, "ARM64_ABSOLUTE"}, {0xAA64, 3, "ARM64_BRANCH26"}, {0xAA64, 4, "ARM64_PAGEBASE_REL21"},
+        {0xAA64, 7, "ARM64_PAGEOFFSET_12L"}, {0xAA64, 10, "ARM64_SECREL_HIGH12A"}, {0xAA64, 14, "ARM64_ADDR64"},
+        {0xAA64, 17, "ARM64_REL32"}, {0xAA64, 18, "???"}, {0xA641, 15, "ARM64_BRANCH19"},
+        {0xA64E, 16, "ARM64_BRANCH14"},
         // Machines without a table name no type at all, not even 0.
-        {0x01C4, 0, "???"}, {0x01C4, 14, "???"}, {0x0000, 6, "???"}, {0xAA64, 1, "???"},
+        {0x0000, 6, "???"}, {0x01C2, 0, "???"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(relocation_type_name(c.machine, c.type), c.name) << std::hex << c.machine << " " << c.type;
@@ -26,6 +35,15 @@ TEST(RelocationTypeNames, BaseRelocations) {
     const char* want[] = {"ABSOLUTE", "HIGH", "LOW", "HIGHLOW", "HIGHADJ", "???", "???", "???",
                           "???", "???", "???", "???", "???", "???", "???", "???"};
     for (unsigned t = 0; t < 16; ++t) EXPECT_STREQ(base_relocation_type_name(t), want[t]) << t;
+    // The ARM machines name their own types; the others keep the five.
+    struct Case { std::uint16_t machine; unsigned type; const char* name; };
+    const Case cases[] = {
+        {0xAA64, 10, "DIR64"}, {0xA641, 10, "DIR64"}, {0xA64E, 3, "HIGHLOW"}, {0xAA64, 7, "???"},
+        {0x01C4, 5, "ARM_MOV32"}, {0x01C4, 7, "THUMB_MOV32"}, {0x01C4, 10, "DIR64"}, {0x01C4, 6, "???"},
+        {0x8664, 10, "???"}, {0x014C, 3, "HIGHLOW"}, {0x01C0, 5, "???"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(base_relocation_type_name(c.machine, c.type), c.name) << std::hex << c.machine << " " << c.type;
 }
 
 class CoffRelocations : public DumpTest {};
