@@ -295,10 +295,10 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
     } else if (name == ".debug$F") {
         dump_fpo(ctx, d, size, va);
     } else if (name == ".pdata") {
-        if (options().pdata && ctx.machine == 0x01C0) dump_arm_function_table(ctx, d, size);
-        else if (options().pdata && ctx.machine == 0x8664) dump_x64_function_table(ctx, d, size, full_va);
+        if (options().pdata) dump_function_table_section(ctx, s, d, size, ctx.machine == 0x8664 ? full_va : address);
     } else if (name == ".xdata") {
-        // x64 unwind records print with the function table that reaches them.
+        // x64, ARM64 and ARMNT unwind records print with the function table
+        // that reaches them.
         if (options().pdata && ctx.machine == 0x01C0) dump_arm_exception_table(ctx, d, size, va);
     } else if (name == ".rdata") {
         dump_guids(ctx, d, size, number, name);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dumper/coff.h"
+#include "dumper/function_tables_arm.h"
 #include "dumper/messages.h"
 #include "dumper/output.h"
 
@@ -159,9 +160,12 @@ struct UnwindPlace {
 
 // The unwind records reached from one function table, each once, with the
 // chain links between them and the faults found on the way.
+enum class UnwindKind { X64, Arm64, ArmNT };
+
 class UnwindWalk {
 public:
-    explicit UnwindWalk(const DumpContext& ctx) : ctx_(ctx), f_(ctx.file) {
+    UnwindWalk(const DumpContext& ctx, UnwindKind kind, std::uint16_t reloc_type)
+        : ctx_(ctx), f_(ctx.file), kind_(kind), reloc_type_(reloc_type) {
         for (std::uint32_t i = 0; i < ctx.section_count; ++i) {
             if (!f_.has(ctx.sections_offset + std::uint64_t(i) * kSectionHeaderSize, kSectionHeaderSize)) break;
             const SectionHeader s = ctx.section(i);
@@ -198,7 +202,7 @@ public:
         } else {
             std::uint32_t symbol = 0;
             // An object's field without a relocation has no base to count from.
-            if (!table_relocs.find_symbol(field_offset, kRelAmd64Addr32Nb, symbol)) return;
+            if (!table_relocs.find_symbol(field_offset, reloc_type_, symbol)) return;
             if (!place_of_symbol(symbol, unwind, place)) {
                 report_damage("Function table entry %u: its unwind information (symbol %u + 0x%X) lies in no "
                               "section's data.",
@@ -259,6 +263,7 @@ private:
     // Where a record's chained function-table entry lies, when it has one
     // that fits in its section.
     bool chained_entry(const UnwindPlace& p, std::uint64_t& at) const {
+        if (kind_ != UnwindKind::X64) return false;
         const SectionData& s = sections_[p.section];
         if (s.size - p.offset < 4) return false;
         const std::uint8_t flags = f_.u8(s.data + p.offset) >> 3;
@@ -346,6 +351,17 @@ private:
         const std::uint32_t size = s.size;
         const std::uint32_t p = place.offset;
         print_label(place);
+        if (kind_ != UnwindKind::X64) {
+            out().print("\n[unwind %08lx]\n", (unsigned long)shown);
+            const HandlerName handler_name = [&](std::uint32_t at) {
+                std::string name;
+                if (ctx_.is_image || !relocs_of(place.section).find(s.rva + at, reloc_type_, name)) name.clear();
+                return name;
+            };
+            if (kind_ == UnwindKind::Arm64) print_arm64_xdata(f_, d, size, p, shown, handler_name);
+            else print_armnt_xdata(f_, d, size, p, shown, handler_name);
+            return;
+        }
 
         if (size - p < 4) {
             report_damage("Unwind information at %08X: its header runs past the end of its section.", shown);
@@ -462,6 +478,8 @@ private:
 
     const DumpContext& ctx_;
     const ByteView& f_;
+    UnwindKind kind_;
+    std::uint16_t reloc_type_;
     std::vector<SectionData> sections_;
     std::vector<std::uint32_t> by_rva_;
     std::vector<UnwindPlace> places_;
@@ -478,7 +496,7 @@ void dump_x64_function_table(const DumpContext& ctx, std::uint64_t data, std::ui
     Output& o = out();
     const ByteView& f = ctx.file;
     const RelocNames relocs(ctx);
-    UnwindWalk walk(ctx);
+    UnwindWalk walk(ctx, UnwindKind::X64, kRelAmd64Addr32Nb);
     o.print("\n");
     o.print("   start       end    unwind  symbol name(s)\n");
     std::string name;
@@ -502,6 +520,154 @@ void dump_x64_function_table(const DumpContext& ctx, std::uint64_t data, std::ui
     for (const auto& [k, unwind] : entries)
         walk.add_entry(k, unwind, relocs, static_cast<std::uint32_t>(address + 12 * std::uint64_t(k) + 8));
     walk.print();
+}
+
+namespace {
+
+// ARM64 and ARMNT: 8-byte entries, the start and either the RVA of an
+// unwind record (flag 0) or a packed description of the function.
+void dump_arm_family_table(const DumpContext& ctx, std::uint64_t data, std::uint32_t size, std::uint64_t address,
+                           UnwindKind kind) {
+    // Both machines relocate these fields with their ADDR32NB type (2).
+    constexpr std::uint16_t kRelAddr32Nb = 2;
+    Output& o = out();
+    const ByteView& f = ctx.file;
+    const RelocNames relocs(ctx);
+    UnwindWalk walk(ctx, kind, kRelAddr32Nb);
+    o.print("\n");
+    o.print("   start      data  symbol name(s)\n");
+    std::string name;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;  // (index, record address)
+    for (std::uint64_t k = 0; 8 * k + 8 <= size; ++k) {
+        const std::uint64_t at = data + 8 * k;
+        const std::uint32_t start = f.u32(at), word = f.u32(at + 4);
+        // An object's first function and first record both lie at offset 0:
+        // a zero entry counts when a relocation gives it a base.
+        const bool named = relocs.find(address + 8 * k, kRelAddr32Nb, name);
+        if (start == 0 && word == 0 && !named) continue;
+        if (!named) name.clear();
+        // Thumb code marks its start with bit 0; addresses print without it.
+        const std::uint32_t shown = kind == UnwindKind::ArmNT ? start & ~1u : start;
+        o.print("%08lX  %08lX  %s", (unsigned long)shown, (unsigned long)word, name.c_str());
+        if (relocs.find(address + 8 * k + 4, kRelAddr32Nb, name)) o.print(", %s\n", name.c_str());
+        else o.print("\n");
+        if ((word & 3) == 0) entries.push_back({static_cast<std::uint32_t>(k), word});
+        else if (kind == UnwindKind::Arm64) print_arm64_packed(word);
+        else print_armnt_packed(word);
+    }
+    if (entries.empty()) return;
+    o.print("\nEXCEPTION INFO\n");
+    for (const auto& [k, record] : entries)
+        walk.add_entry(k, record, relocs, static_cast<std::uint32_t>(address + 8 * std::uint64_t(k) + 4));
+    walk.print();
+}
+
+}  // namespace
+
+namespace {
+
+// What a hybrid (ARM64EC, ARM64X) image's metadata says about its code: the
+// ranges of its code map with their kind, and the second function table it
+// names beside the exception directory.
+enum class CodeKind : std::uint8_t { Arm64 = 0, Arm64EC = 1, Amd64 = 2 };
+
+struct CodeRange {
+    std::uint32_t start = 0, end = 0;
+    CodeKind kind = CodeKind::Arm64;
+};
+
+struct HybridInfo {
+    bool present = false;
+    std::vector<CodeRange> ranges;
+    std::uint32_t extra_table = 0, extra_table_size = 0;
+};
+
+// Load configuration (directory 10) of a PE32+ image: its pointer to the
+// hybrid metadata at 0xC8; the metadata: version, code map RVA and count,
+// and the extra function table's RVA and size at 0x40 and 0x44. Anything
+// outside the file or its own sizes counts as absent.
+HybridInfo read_hybrid_info(const DumpContext& ctx) {
+    HybridInfo info;
+    const ByteView& f = ctx.file;
+    if (!ctx.is_image || !ctx.pe32plus || ctx.directory_count <= 10) return info;
+    const std::uint64_t dir = ctx.directories_offset + 8 * 10;
+    if (!f.has(dir, 8)) return info;
+    const std::uint32_t config_rva = f.u32(dir), config_size = f.u32(dir + 4);
+    const std::uint32_t config = offset_in_image(ctx, config_rva);
+    if (config == 0 || config_size < 0xD0 || !f.has(config, 0xD0) || f.u32(config) < 0xD0) return info;
+    const std::uint64_t pointer = f.u64(config + 0xC8);
+    if (pointer <= ctx.image_base || pointer - ctx.image_base > 0xFFFFFFFFu) return info;
+    const std::uint32_t metadata = offset_in_image(ctx, static_cast<std::uint32_t>(pointer - ctx.image_base));
+    if (metadata == 0 || !f.has(metadata, 0x48)) return info;
+    info.present = true;
+    const std::uint32_t map = offset_in_image(ctx, f.u32(metadata + 4)), count = f.u32(metadata + 8);
+    for (std::uint32_t k = 0; map != 0 && k < count && f.has(map + 8 * std::uint64_t(k), 8); ++k) {
+        const std::uint32_t start = f.u32(map + 8 * std::uint64_t(k)), length = f.u32(map + 8 * std::uint64_t(k) + 4);
+        const std::uint32_t begin = start & ~3u;
+        info.ranges.push_back({begin, begin + length, static_cast<CodeKind>(start & 3)});
+    }
+    info.extra_table = f.u32(metadata + 0x40);
+    info.extra_table_size = f.u32(metadata + 0x44);
+    return info;
+}
+
+}  // namespace
+
+void dump_function_table_section(const DumpContext& ctx, const SectionHeader& s, std::uint64_t data,
+                                 std::uint32_t size, std::uint64_t address) {
+    const bool arm64_machine = ctx.machine == 0xAA64 || ctx.machine == 0xA641 || ctx.machine == 0xA64E;
+    if (ctx.machine == 0x01C0) {
+        dump_arm_function_table(ctx, data, size);
+        return;
+    }
+    if (ctx.machine == 0x01C4) {
+        dump_armnt_function_table(ctx, data, size, address);
+        return;
+    }
+    if (ctx.machine != 0x8664 && !arm64_machine) return;
+    const HybridInfo hybrid = read_hybrid_info(ctx);
+    if (hybrid.present) {
+        // The exception directory and the metadata's extra table, each in
+        // the format of the code its first entry starts: x64 entries for
+        // x64 code, ARM64 entries for ARM64 and ARM64EC code.
+        struct Table {
+            std::uint32_t rva, size;
+        };
+        const Table tables[2] = {{ctx.directory_count > 3 && ctx.file.has(ctx.directories_offset + 24, 8)
+                                      ? ctx.file.u32(ctx.directories_offset + 24)
+                                      : 0,
+                                  ctx.directory_count > 3 && ctx.file.has(ctx.directories_offset + 24, 8)
+                                      ? ctx.file.u32(ctx.directories_offset + 28)
+                                      : 0},
+                                 {hybrid.extra_table, hybrid.extra_table_size}};
+        bool shown = false;
+        for (const Table& t : tables) {
+            if (t.size == 0 || t.rva < s.virtual_address || t.rva - s.virtual_address >= size) continue;
+            const std::uint32_t at = t.rva - s.virtual_address;
+            const std::uint32_t length = std::min(t.size, size - at);
+            if (length < 4) continue;
+            const std::uint32_t first = ctx.file.u32(data + at);
+            CodeKind kind = arm64_machine ? CodeKind::Arm64 : CodeKind::Amd64;
+            for (const CodeRange& r : hybrid.ranges)
+                if (first >= r.start && first < r.end) kind = r.kind;
+            if (kind == CodeKind::Amd64) dump_x64_function_table(ctx, data + at, length, address + at);
+            else dump_arm64_function_table(ctx, data + at, length, address + at);
+            shown = true;
+        }
+        if (shown) return;
+    }
+    if (ctx.machine == 0x8664) dump_x64_function_table(ctx, data, size, address);
+    else dump_arm64_function_table(ctx, data, size, address);
+}
+
+void dump_arm64_function_table(const DumpContext& ctx, std::uint64_t data, std::uint32_t size,
+                               std::uint64_t address) {
+    dump_arm_family_table(ctx, data, size, address, UnwindKind::Arm64);
+}
+
+void dump_armnt_function_table(const DumpContext& ctx, std::uint64_t data, std::uint32_t size,
+                               std::uint64_t address) {
+    dump_arm_family_table(ctx, data, size, address, UnwindKind::ArmNT);
 }
 
 }  // namespace binspy

@@ -184,8 +184,9 @@ def check(tool, binspy_path, path):
     peer = [e for e in peer if e[3] is not None or (e[0], e[1], e[2]) != (0, 0, 0) and base]
     peer = [e for e in peer if not (e[3] is None and base and e[0] < 0)]
     rc, text, table, records = binspy(binspy_path, path)
-    if rc != 0 or "error:" in text:
-        faults.append("BINSPY exit %d: %s" % (rc, [l for l in text.splitlines() if "error:" in l][:3]))
+    if rc != 0 or "BINSPY: error:" in text:
+        errors = [line for line in text.splitlines() if line.startswith("BINSPY: error:")]
+        faults.append("BINSPY exit %d: %s" % (rc, errors[:3]))
     if len(peer) != len(table):
         faults.append("%d entries, the peer lists %d" % (len(table), len(peer)))
     codes = 0
