@@ -272,7 +272,7 @@ std::vector<std::string> arm64_packed_prologue(unsigned reg_f, unsigned reg_i, b
             lines.push_back(format("sub sp, sp, #%u", local_size - 4080));
         }
         lines.push_back("stp x29, lr, [sp, #0]");
-        lines.push_back("add x29, sp, #0");
+        lines.push_back("mov x29, sp");  // add x29, sp, #0: set_fp's instruction
     } else if (local_size > 4080) {
         lines.push_back("sub sp, sp, #4080");
         lines.push_back(format("sub sp, sp, #%u", local_size - 4080));

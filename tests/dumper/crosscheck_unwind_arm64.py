@@ -10,6 +10,11 @@ start index), every unwind code of the prologue and of each epilogue (by its
 bytes), and the exception handler with its first data word must agree, and
 BINSPY must report no error.
 
+A generated image holds a packed entry of every form (CR, H, RegI, RegF,
+local area sizes); their fields and the prologue each describes must agree,
+except the forms deliberate() lists, where the peer lags the published
+layout.
+
 (clang-14 writes no unwind data for thumbv7-windows, so ARMNT has no peer
 images here; its hand-made fixtures are golden tests.)
 
@@ -19,6 +24,7 @@ Exits 77 (skipped) when clang-14, lld-link or llvm-readobj-14 is missing.
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -213,7 +219,7 @@ def check(binspy, tool, path):
                 if m["packed"].get(key) != value:
                     faults.append("entry %d: packed %s %r, the peer %r" % (k, key, m["packed"].get(key), value))
             # The peer lists the prologue in unwinding order.
-            if m["prologue"] != t["packed"]["prologue"][::-1]:
+            if not deliberate(t["packed"]) and m["prologue"] != t["packed"]["prologue"][::-1]:
                 faults.append("entry %d: prologue %r, the peer %r" % (k, m["prologue"], t["packed"]["prologue"]))
             continue
         if m["word"] != t["record"]:
@@ -245,6 +251,44 @@ def check(binspy, tool, path):
     return len(mine), codes, faults
 
 
+def packed_image(tmp):
+    """An image of one packed entry for each form the packed layout can
+    describe: CR 0-3, H, RegI 0-10, RegF 0-7 and local areas of 0, 16, 512
+    and 4096 bytes (the frame size field permitting)."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "gen"))
+    import make_function_tables as gen
+    pdata = b""
+    k = 0
+    for cr in range(4):
+        for h in range(2):
+            for reg_i in range(11):
+                for reg_f in range(8):
+                    int_size = reg_i * 8 + (8 if cr == 1 else 0)
+                    fp_size = (reg_f + 1) * 8 if reg_f else 0
+                    save = (int_size + fp_size + 64 * h + 15) & ~15
+                    for extra in (0, 16, 0x200, 0x1000):
+                        frame = save + extra + (16 if cr >= 2 else 0)
+                        if frame // 16 < 512:
+                            pdata += struct.pack("<II", 0x1000 + 4 * k,
+                                                 gen.arm64_packed(1, 4, reg_f, reg_i, h, cr, frame))
+                            k += 1
+    text = b"\x1F\x20\x03\xD5" * (k + 1)
+    pdata_rva = 0x1000 + (len(text) + 0xFFF) // 0x1000 * 0x1000
+    path = os.path.join(tmp, "packed.dll")
+    with open(path, "wb") as f:
+        f.write(gen.pe_image(0xAA64, [(b".text", 0x1000, text, 0x60000020), (b".pdata", pdata_rva, pdata, 0x40000040)],
+                             {3: (pdata_rva, len(pdata))}, 0x180000000))
+    return path
+
+
+def deliberate(packed):
+    """Packed forms where the peer (of LLVM 14) lags the published layout:
+    CR 2 (chained with a signed return address: pacibsp first) it reads as
+    unchained, and CR 1 with an odd RegI (lr paired with the last integer
+    register) it calls invalid."""
+    return packed["CR"] == 2 or (packed["CR"] == 1 and packed["RegI"] % 2 == 1)
+
+
 def main():
     tool = shutil.which("llvm-readobj-14")
     if len(sys.argv) < 2 or not tool or not shutil.which("clang-14") or not shutil.which("lld-link"):
@@ -253,7 +297,7 @@ def main():
     binspy = sys.argv[1]
     failed = total_entries = total_codes = 0
     with tempfile.TemporaryDirectory() as tmp:
-        images = sys.argv[2:] or [build(tmp, opt) for opt in ("-O0", "-O1", "-O2", "-Os")]
+        images = sys.argv[2:] or [build(tmp, opt) for opt in ("-O0", "-O1", "-O2", "-Os")] + [packed_image(tmp)]
         for path in images:
             entries, codes, faults = check(binspy, tool, path)
             total_entries += entries
