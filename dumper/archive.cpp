@@ -6,6 +6,7 @@
 
 #include "dumper/coff.h"
 #include "dumper/context.h"
+#include "dumper/dependents.h"
 #include "dumper/driver.h"
 #include "dumper/filekinds.h"
 #include "dumper/messages.h"
@@ -162,7 +163,9 @@ void dump_archive(const ByteView& f, const std::function<void(const ByteView&)>&
 // offset inside a member can reach into the next one.
 int try_archive(FileEntry& e) {
     if (!is_archive(e.view)) return 0;
-    dump_archive(e.view, [](const ByteView& member) { dump_coff(member, 0); });
+    Dependents dependents;
+    dump_archive(e.view, [&](const ByteView& member) { dump_coff(member, 0, &dependents); });
+    if (options().dependents) dependents.print();
     return 1;
 }
 

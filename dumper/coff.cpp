@@ -6,18 +6,21 @@
 #include "dumper/certificate.h"
 #include "dumper/debug/codeview.h"
 #include "dumper/debug/debug_directory.h"
+#include "dumper/dependents.h"
 #include "dumper/directives.h"
 #include "dumper/disasm/listing.h"
 #include "dumper/exports.h"
 #include "dumper/function_tables.h"
 #include "dumper/imports.h"
 #include "dumper/linenumbers.h"
+#include "dumper/load_config.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
 #include "dumper/rawdata.h"
 #include "dumper/relocations.h"
 #include "dumper/resources/resources.h"
 #include "dumper/symbols.h"
+#include "dumper/tls.h"
 
 namespace binspy {
 
@@ -317,7 +320,7 @@ void dump_section(DumpContext& ctx, const SectionHeader& s, std::uint16_t number
     if (s.linenum_count != 0) dump_line_numbers(ctx, static_cast<std::int16_t>(number));
 }
 
-void dump_coff(const ByteView& file, std::uint64_t h) {
+void dump_coff(const ByteView& file, std::uint64_t h, Dependents* collect) {
     DumpContext ctx;
     ctx.file = file;
     const std::uint16_t machine = file.u16(h);
@@ -328,6 +331,12 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
 
     if (machine == 0 && section_count == 0xFFFF) {
         dump_import_header(file.from(h));
+        if (options().dependents) {
+            Dependents own;
+            Dependents& into = collect ? *collect : own;
+            collect_import_header_dependent(file.from(h), into);
+            if (!collect) own.print();
+        }
         return;
     }
 
@@ -438,6 +447,17 @@ void dump_coff(const ByteView& file, std::uint64_t h) {
             dump_symbol_entry(ctx, sym, i);
             i += 1 + std::uint32_t(sym.aux_count);
         }
+    }
+
+    // The dumps that came later, after everything the walk printed before.
+    dump_load_config(ctx);
+    dump_tls(ctx);
+    if (options().dependents) {
+        Dependents own;
+        Dependents& into = collect ? *collect : own;
+        if (ctx.is_image) collect_image_dependents(ctx, into);
+        else collect_object_dependents(ctx, into);
+        if (!collect) own.print();
     }
 }
 

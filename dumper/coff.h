@@ -10,9 +10,13 @@
 
 namespace binspy {
 
+class Dependents;
+
 // Dumps the COFF file whose 20-byte file header lies at header_offset of file
-// (the whole mapped file, or an archive member's data).
-void dump_coff(const ByteView& file, std::uint64_t header_offset);
+// (the whole mapped file, or an archive member's data). With dependents
+// asked for, the file's dependents go into *collect when given (an archive
+// prints those of all its members once), else they print at the end.
+void dump_coff(const ByteView& file, std::uint64_t header_offset, Dependents* collect = nullptr);
 
 // Prints one section header (when headers are asked for) and, unless
 // headers_only, dispatches its content. number is 1-based. The context must

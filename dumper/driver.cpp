@@ -47,18 +47,26 @@ constexpr KeywordRow kKeywords[] = {
     {"SECURITY", Keyword::SECURITY},
     {"SYMBOLS", Keyword::SYMBOLS},
     {"WCELOAD", Keyword::WCELOAD},
+    // Later additions come last, so that no option text that matched an
+    // older keyword matches one of them first.
+    {"LOADCONFIG", Keyword::LOADCONFIG},
+    {"TLS", Keyword::TLS},
+    {"DEPENDENTS", Keyword::DEPENDENTS},
 };
 
 constexpr const char* kUsageOptions[] = {
     "/ALL\n",          "/ARCHIVEMEMBERS\n",
-    "/COMMENTS\n",     "/DEBUG[:{CV|CVALL}]\n",
+    "/COMMENTS\n",
+    "/DEBUG[:{CV|CVALL}]\n", "/DEPENDENTS\n",
     "/DIRECTIVES\n",   "/DISASM[:{NOCODEBYTES|NOSOURCE}]\n",
     "/EXPORTS\n",      "/HEADERS\n",
     "/IMPORTS\n",      "/LINENUMBERS\n",
-    "/LINKERMEMBER[:{1|2}]\n", "/PDATA\n",
+    "/LINKERMEMBER[:{1|2}]\n", "/LOADCONFIG\n",
+    "/PDATA\n",
     "/RAWDATA[:{NONE|BYTES|SHORTS|LONGS}]\n", "/RELOCATIONS\n",
     "/RESOURCES[:{HEADERS|DATA|ALL}]\n", "/SECTION:name\n",
-    "/SYMBOLS[:NOAUX]\n", "/WCELOAD\n",
+    "/SYMBOLS[:NOAUX]\n", "/TLS\n",
+    "/WCELOAD\n",
 };
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -104,6 +112,7 @@ void apply_option(const std::string& text) {
         o.headers = o.line_numbers = o.pdata = o.relocations = true;
         o.resource_headers = o.resource_data = o.symbols = o.symbol_aux = true;
         o.comments = o.wceload = true;
+        o.load_config = o.tls = o.dependents = true;
         o.raw_data_unit = 1;
         o.guids = false;
         break;
@@ -163,6 +172,9 @@ void apply_option(const std::string& text) {
         else report_message(table_fatal(kMsgBadSymbolsArg));
         break;
     case Keyword::WCELOAD: o.wceload = true; break;
+    case Keyword::LOADCONFIG: o.load_config = true; break;
+    case Keyword::TLS: o.tls = true; break;
+    case Keyword::DEPENDENTS: o.dependents = true; break;
     }
 }
 
