@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dumper/disasm/arm.h"
+#include "dumper/disasm/thumb.h"
 #include "dumper/disasm/x64.h"
 #include "dumper/disasm/x86.h"
 #include "dumper/options.h"
@@ -33,12 +34,22 @@ std::size_t decode_arm(std::uint64_t pc, const ByteView& code, std::uint64_t pos
     return 4;
 }
 
+// Thumb code decoded on its own, outside a listing (no IT block before it).
+std::size_t decode_thumb(std::uint64_t pc, const ByteView& code, std::uint64_t pos, char* text, std::size_t text_size,
+                         const disasm::TargetContext* targets) {
+    disasm::ThumbItState it;
+    return disasm::thumb_decode_one(static_cast<std::uint32_t>(pc), code, pos, text, text_size, it, targets);
+}
+
 // One row per machine the listing knows; the x64 and ARM decoders plug in here.
 constexpr IsaListing kIsaListings[] = {
     {0x014C, 8, 20, 0, false, decode_x86},
     {0x8664, 16, 28, 0, false, disasm::x64_decode_one},
     {0x01C0, 8, 12, 4, true, decode_arm},
+    {0x01C4, 8, 12, 0, false, decode_thumb, true},
 };
+
+constexpr std::uint16_t kMachineArmNt = 0x01C4;
 
 constexpr std::size_t kTextSize = 1024;
 constexpr std::size_t kLabelSize = 1024;
@@ -190,7 +201,11 @@ std::shared_ptr<ListingSymbols> gather_label_symbols(const DumpContext& ctx) {
                 const std::uint64_t name_at = ctx.strings_offset + f.u32(at + 4);
                 dotted = f.has(name_at, 1) && f.u8(name_at) == '.';
             }
-            found->by_section[s.section].push_back({symbol_address(ctx, s.section, s.value), i, function, !dotted});
+            // Thumb function symbols carry the Thumb bit; labels sit at the
+            // instruction's own address.
+            std::uint64_t address = symbol_address(ctx, s.section, s.value);
+            if (ctx.machine == kMachineArmNt) address &= ~std::uint64_t(1);
+            found->by_section[s.section].push_back({address, i, function, !dotted});
         }
         i += 1 + s.aux_count;
     }
@@ -224,7 +239,8 @@ LabelIndex::LabelIndex(const DumpContext& ctx, std::uint16_t section_number) {
                 const std::uint32_t rva = f.u32(functions + 4 * std::uint64_t(ordinal));
                 const std::uint64_t name_at = std::uint64_t(std::int64_t(f.u32(names + 4 * std::uint64_t(i))) + bias);
                 if (!f.has(name_at, 1)) continue;
-                exports_.push_back({std::uint64_t(rva) + ctx.image_base, name_at});
+                const std::uint32_t thumb_bit = ctx.machine == kMachineArmNt ? 1 : 0;
+                exports_.push_back({std::uint64_t(rva & ~thumb_bit) + ctx.image_base, name_at});
             }
             std::stable_sort(exports_.begin(), exports_.end(),
                              [](const Export& a, const Export& b) { return a.address < b.address; });
@@ -399,13 +415,18 @@ void list_code_section(const DumpContext& ctx, const IsaListing& isa_row, std::u
     Output& o = out();
     char text[kTextSize];
     char label[kLabelSize];
+    // Thumb instructions never read past the section's own bytes.
+    const ByteView section_code = isa->thumb ? code.sub(0, end) : ByteView();
+    disasm::ThumbItState it_block;
 
     for (std::uint64_t pos = 0; pos < end;) {
         const std::uint64_t pc = address + pos;
         if (find_label(ctx, labels, pc, label, sizeof label)) o.print("\n%s:\n", label);
         sync_source_to_address(ctx, pc);
 
-        std::size_t length = isa->decode(pc, code, pos, text, sizeof text, &targets);
+        std::size_t length = isa->thumb ? disasm::thumb_decode_one(static_cast<std::uint32_t>(pc), section_code, pos,
+                                                                   text, sizeof text, it_block, &targets)
+                                        : isa->decode(pc, code, pos, text, sizeof text, &targets);
         if (length == 0) length = 1;
         const std::size_t step = isa->fixed_step ? std::size_t(isa->fixed_step) : length;
 
@@ -417,7 +438,22 @@ void list_code_section(const DumpContext& ctx, const IsaListing& isa_row, std::u
         head.hex(pc, isa->address_digits);
         head.put(']');
         head.put(' ');
-        if (code_bytes) {
+        if (code_bytes && isa->thumb) {
+            int written = 0;
+            for (std::size_t k = 0; k < length; k += 2) {
+                head.room(5);
+                if (k) {
+                    head.put(' ');
+                    ++written;
+                }
+                head.byte(section_code.u8_or_zero(pos + k + 1));
+                head.byte(section_code.u8_or_zero(pos + k));
+                written += 4;
+            }
+            const std::size_t pad = std::size_t(std::max(isa->code_bytes_width - written, 0)) + 1;
+            head.room(pad);
+            head.blanks(pad);
+        } else if (code_bytes) {
             int written = 0;
             const std::size_t count = isa->word_msb_first ? step : length;
             for (std::size_t k = 0; k < count; ++k, written += 2) {

@@ -26,6 +26,9 @@ struct IsaListing {
     int fixed_step;           // 0: the decoder's length; else the instruction size
     bool word_msb_first;      // code bytes of a fixed-size word, most significant first
     DecodeOne decode;         // nullptr: no decoder for this machine yet
+    // Thumb code: halfwords as code bytes ("%04X" each, one blank between)
+    // and the IT block carried from one instruction to the next.
+    bool thumb = false;
 };
 
 // The listing of the machine, or nullptr when the machine has no decoder.
