@@ -5,7 +5,7 @@
 # built once from generated C (clang-14 -O2, lld-link) and kept in the work
 # folder.
 #
-# usage: [BENCH_ROWS="i386 x64"] bench/disasm.sh [BINSPY] [functions]
+# usage: [BENCH_ROWS="i386 x64 x64-avx2"] bench/disasm.sh [BINSPY] [functions]
 #   BINSPY     default build/dumper/BINSPY
 #   functions  default 20000 (about 5 MB of code)
 # needs: scripts/setup --bench (hyperfine, mingw binutils), clang-14, lld-link
@@ -17,14 +17,15 @@ work="${BENCH_WORK:-$root/build/bench-disasm}"
 mkdir -p "$work"
 . "$root/bench/disasm_parts.sh"
 # One row per instruction set: build the image once, then time the three.
-# row NAME CLANG_TARGET LINK_MACHINE MINGW_OBJDUMP
+# row NAME CLANG_TARGET LINK_MACHINE MINGW_OBJDUMP [CLANG_FLAGS...]
 row() {
     local name="$1" target="$2" machine="$3" mingw="$4"
+    shift 4
     local image="$work/big$functions-$name.dll"
     if [ ! -f "$image" ]; then
         local objects
         objects=$(disasm_parts "$name" --target="$target" -O2 -w -fno-asynchronous-unwind-tables \
-            -fno-stack-protector)
+            -fno-stack-protector "$@")
         # lld-link reads a leading '/' as a switch, so it gets names relative to the work folder.
         # shellcheck disable=SC2086
         (cd "$work" && lld-link /nologo /brepro /dll /noentry /nodefaultlib /machine:"$machine" \
@@ -49,10 +50,12 @@ print(f"{sys.argv[2]} against the faster peer: {min(r['llvm-objdump'], r['mingw-
 PY
 }
 
-rows="${BENCH_ROWS:-i386 x64}"
+rows="${BENCH_ROWS:-i386 x64 x64-avx2}"
 for r in $rows; do
     case "$r" in
         i386) row i386 i686-pc-windows-msvc x86 i686-w64-mingw32-objdump ;;
         x64) row x64 x86_64-pc-windows-msvc x64 x86_64-w64-mingw32-objdump ;;
+        # The same code built for AVX2 machines: VEX-encoded vector code.
+        x64-avx2) row x64-avx2 x86_64-pc-windows-msvc x64 x86_64-w64-mingw32-objdump -mavx2 -mfma -mbmi2 -mf16c ;;
     esac
 done

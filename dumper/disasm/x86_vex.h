@@ -175,13 +175,19 @@ const Entry* vex_entry(D& d, const VexPrefix& v) {
 // Resolves groups and subgroups, writes the mnemonic and runs the operands.
 template <class D>
 void vex_operands(D& d, TextOut& t, TextOut (&o)[kSlots], const Entry* e, unsigned reg3) {
-    if (e->is_indirection()) {
+    // The operands are read in the order of the slots; FMA4 under W prints
+    // its last two in the other order.
+    bool swap_last = false;
+    if (e->is_indirection() && e->op[0].arg >= vex::kFma4First) {
+        swap_last = d.vw;
+        e = &vex::kFma4[e->op[0].arg - vex::kFma4First];
+    } else if (e->is_indirection()) {
         e = &vex::kGroups[e->op[0].arg][reg3];
         if (e->is_indirection()) e = &vex::kSubgroups[e->op[0].arg][d.mod == 3];
     }
     vex_expand(t, e->tmpl, d.vw, d.vl);
     for (int i = 0; i < kSlots; ++i)
-        if (e->op[i].fmt != Fmt::None) d.run(o[i], e->op[i]);
+        if (e->op[i].fmt != Fmt::None) d.run(o[swap_last && i >= 2 ? 5 - i : i], e->op[i]);
 }
 
 // The legacy three-byte maps: 0F 38 and 0F 3A. F2 and F3 choose before 66

@@ -30,7 +30,7 @@ inline constexpr Slot Hx{Fmt::VV, kModeVx}, Ho{Fmt::VV, kModeVo}, Hqw{Fmt::VV, k
 inline constexpr Slot Wx{Fmt::VE, kModeVx}, Wo{Fmt::VE, kModeVo}, Wy{Fmt::VE, kModeVy}, Wh{Fmt::VE, kModeVh},
     Wq{Fmt::VE, kModeVq}, We{Fmt::VE, kModeVe}, Wd{Fmt::VE, kModeD}, Wsq{Fmt::VE, kModeQ}, Ww{Fmt::VE, kModeW},
     Wb{Fmt::VE, kModeB}, Wsw{Fmt::VE, kModeSw}, Wdup{Fmt::VE, kModeVdup};
-inline constexpr Slot Lx{Fmt::VIS4, kModeVx};
+inline constexpr Slot Lx{Fmt::VIS4, kModeVx}, Lo{Fmt::VIS4, kModeVo};
 inline constexpr Slot Ey{Fmt::RM, kModeY}, Gy{Fmt::G, kModeY}, ERb{Fmt::RM, kModeRB}, ERw{Fmt::RM, kModeRW};
 // Gathers: the index of the d forms (the whole vector, half of it with W)
 // and of the q forms (the whole vector).
@@ -177,6 +177,25 @@ inline constexpr Row kMap3A_66Rows[] = {
     {0x62, X("vpcmpistrm", Vo, Wo, Ib)}, {0x63, X("vpcmpistri", Vo, Wo, Ib)},
     {0xDF, X("vaeskeygenassist", Vo, Wo, Ib)},
 };
+// The four-operand multiply-adds of AMD processors (FMA4): the operands of
+// the W0 form, whose last two VEX.W swaps (kFma4First + n indexes kFma4).
+inline constexpr int kFma4First = 100;
+constexpr Entry FMA4(int n) { return GRP(kFma4First + n); }
+inline constexpr Entry kFma4[] = {
+    X("vfmaddsubps", Vx, Hx, Wx, Lx), X("vfmaddsubpd", Vx, Hx, Wx, Lx), X("vfmsubaddps", Vx, Hx, Wx, Lx), X("vfmsubaddpd", Vx, Hx, Wx, Lx),
+    X("vfmaddps", Vx, Hx, Wx, Lx), X("vfmaddpd", Vx, Hx, Wx, Lx), X("vfmaddss", Vo, Ho, Wd, Lo), X("vfmaddsd", Vo, Ho, Wsq, Lo),
+    X("vfmsubps", Vx, Hx, Wx, Lx), X("vfmsubpd", Vx, Hx, Wx, Lx), X("vfmsubss", Vo, Ho, Wd, Lo), X("vfmsubsd", Vo, Ho, Wsq, Lo),
+    X("vfnmaddps", Vx, Hx, Wx, Lx), X("vfnmaddpd", Vx, Hx, Wx, Lx), X("vfnmaddss", Vo, Ho, Wd, Lo), X("vfnmaddsd", Vo, Ho, Wsq, Lo),
+    X("vfnmsubps", Vx, Hx, Wx, Lx), X("vfnmsubpd", Vx, Hx, Wx, Lx), X("vfnmsubss", Vo, Ho, Wd, Lo), X("vfnmsubsd", Vo, Ho, Wsq, Lo),
+};
+inline constexpr Row kMap3A_66Fma4Rows[] = {
+    {0x5C, FMA4(0)}, {0x5D, FMA4(1)}, {0x5E, FMA4(2)}, {0x5F, FMA4(3)},
+    {0x68, FMA4(4)}, {0x69, FMA4(5)}, {0x6A, FMA4(6)}, {0x6B, FMA4(7)},
+    {0x6C, FMA4(8)}, {0x6D, FMA4(9)}, {0x6E, FMA4(10)}, {0x6F, FMA4(11)},
+    {0x78, FMA4(12)}, {0x79, FMA4(13)}, {0x7A, FMA4(14)}, {0x7B, FMA4(15)},
+    {0x7C, FMA4(16)}, {0x7D, FMA4(17)}, {0x7E, FMA4(18)}, {0x7F, FMA4(19)},
+};
+
 inline constexpr Row kMap3AF2Rows[] = {
     {0xF0, X("rorx", Gy, Ey, Ib)},
 };
@@ -187,7 +206,9 @@ inline constexpr Row kNoRows[] = {{0x00, BAD}};
 inline constexpr Table kMaps[3][4] = {
     {table_from_rows(kMap0FNoneRows), table_from_rows(kMap0F66Rows), table_from_rows(kMap0FF3Rows), table_from_rows(kMap0FF2Rows)},
     {table_from_rows(kMap38NoneRows), table_from_rows(kMap38_66Rows), table_from_rows(kMap38F3Rows), table_from_rows(kMap38F2Rows)},
-    {table_from_rows(kNoRows), table_from_rows(kMap3A_66Rows), table_from_rows(kNoRows), table_from_rows(kMap3AF2Rows)},
+    {table_from_rows(kNoRows),
+     overlay(table_from_rows(kMap3A_66Rows), kMap3A_66Fma4Rows, std::size(kMap3A_66Fma4Rows)),
+     table_from_rows(kNoRows), table_from_rows(kMap3AF2Rows)},
 };
 
 // Groups: reg selects; an indirection in a group splits memory and register

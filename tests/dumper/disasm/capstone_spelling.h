@@ -196,7 +196,10 @@ inline std::string spell_operand(std::string op, bool ours, std::uint64_t mask) 
     std::string compact;
     for (char c : op)
         if (c != ' ') compact += c;
-    return fold_signs(ours ? numbers_ours(compact, mask) : numbers_capstone(compact, mask));
+    std::string spelled = fold_signs(ours ? numbers_ours(compact, mask) : numbers_capstone(compact, mask));
+    // A displacement of zero after a register: capstone leaves it out.
+    for (std::size_t at; (at = spelled.find("+#0]")) != std::string::npos;) spelled.erase(at, 3);
+    return spelled;
 }
 
 inline std::vector<std::string> split_operands(const std::string& s) {
@@ -235,6 +238,28 @@ inline Spelled without_implicit_mask(Spelled s) {
     if ((s.mnemonic == "pblendvb" || s.mnemonic == "blendvps" || s.mnemonic == "blendvpd") && !s.operands.empty() &&
         s.operands.back() == "xmm0")
         s.operands.pop_back();
+    return s;
+}
+
+// capstone names the predicate of a compare with an immediate in the
+// mnemonic (vcmpltps); here it stays the immediate (vcmpps ...,1).
+inline Spelled with_compare_immediate(Spelled s) {
+    static const char* const kPredicates[32] = {
+        "eq", "lt", "le", "unord", "neq", "nlt", "nle", "ord", "eq_uq", "nge", "ngt", "false", "neq_oq", "ge",
+        "gt", "true", "eq_os", "lt_oq", "le_oq", "unord_s", "neq_us", "nlt_uq", "nle_uq", "ord_s", "eq_us",
+        "nge_uq", "ngt_uq", "false_os", "neq_os", "ge_oq", "gt_oq", "true_us"};
+    const std::string& m = s.mnemonic;
+    const std::size_t cmp = m.rfind("cmp", 0) == 0 ? 0 : m.rfind("vcmp", 0) == 0 ? 1 : std::string::npos;
+    if (cmp == std::string::npos || m.size() < cmp + 6) return s;
+    const std::string suffix = m.substr(m.size() - 2);
+    if (suffix != "ps" && suffix != "pd" && suffix != "ss" && suffix != "sd") return s;
+    const std::string predicate = m.substr(cmp + 3, m.size() - cmp - 5);
+    for (int i = 0; i < 32; ++i)
+        if (predicate == kPredicates[i]) {
+            s.mnemonic = m.substr(0, cmp + 3) + suffix;
+            s.operands.push_back(number_token(unsigned(i), ~std::uint64_t(0)));
+            break;
+        }
     return s;
 }
 

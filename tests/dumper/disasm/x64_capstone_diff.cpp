@@ -16,6 +16,7 @@
 
 #include "dumper/disasm/x64.h"
 #include "tests/dumper/disasm/capstone_spelling.h"
+#include "tests/dumper/disasm/compiled_code.h"
 #include "tests/dumper/disasm/x86_prefixes.h"
 
 #ifdef HAVE_CAPSTONE
@@ -246,10 +247,73 @@ TEST(X64CapstoneDiff, OperandTextAgrees) {
     EXPECT_GT(compared, 20000u);
 }
 
+// --- Code compiled for vector units ---------------------------------------
+
+// Objects and images clang-14 built from gen/vector_code.c (loops it
+// vectorised and intrinsics), walked instruction by instruction as the
+// listing walks them: at every instruction capstone reads the same length,
+// this decoder has a row wherever capstone decodes one, and the text agrees
+// in the common spelling (compare predicates as capstone names them become
+// the immediate printed here).
+void compare_compiled(const char* const* files, std::size_t count) {
+    csh handle;
+    ASSERT_EQ(cs_open(CS_ARCH_X86, CS_MODE_64, &handle), CS_ERR_OK);
+    cs_option(handle, CS_OPT_UNSIGNED, CS_OPT_ON);
+    std::size_t compared = 0, failures = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string path = std::string(BINSPY_FIXTURES) + "/" + files[i];
+        const compiled_code::CodeFile file = compiled_code::read_code(path);
+        ASSERT_EQ(file.machine, 0x8664u) << path;
+        ASSERT_FALSE(file.sections.empty()) << path;
+        for (const compiled_code::CodeSection& section : file.sections) {
+            const ByteView view(section.bytes.data(), section.bytes.size());
+            for (std::size_t pos = 0; pos < section.bytes.size();) {
+                const std::uint64_t pc = section.address + pos;
+                char text[1024];
+                const std::size_t ours = x64_decode_one(pc, view, pos, text, sizeof text);
+                cs_insn* insn = nullptr;
+                const std::size_t n =
+                    cs_disasm(handle, section.bytes.data() + pos, section.bytes.size() - pos, pc, 1, &insn);
+                const std::string t(text);
+                ++compared;
+                if (n == 0) {
+                    if (t.rfind("(bad)", 0) != 0 && ++failures <= 20)
+                        ADD_FAILURE() << files[i] << " +" << std::hex << pos << ": ours \"" << t
+                                      << "\", capstone has no instruction";
+                } else {
+                    const std::string their_text = std::string(insn[0].mnemonic) + " " + insn[0].op_str;
+                    const Spelled theirs =
+                        with_compare_immediate(spell_capstone(insn[0].mnemonic, insn[0].op_str, pc + ours));
+                    if ((insn[0].size != ours ||
+                         !same_text(without_implicit_mask(spell_ours(t, kMask, true)), theirs, same_number)) &&
+                        ++failures <= 20)
+                        ADD_FAILURE() << files[i] << " +" << std::hex << pos << ": ours " << std::dec << ours
+                                      << " \"" << t << "\" capstone " << insn[0].size << " \"" << their_text
+                                      << "\"";
+                    cs_free(insn, n);
+                }
+                pos += ours;
+            }
+        }
+    }
+    cs_close(&handle);
+    std::printf("compared %zu instructions of compiled code; %zu differ\n", compared, failures);
+    EXPECT_EQ(failures, 0u);
+    EXPECT_GT(compared, 1000u);
+}
+
+TEST(X64CapstoneDiff, CompiledAvx2FmaBmiF16cCodeAgrees) {
+    const char* const kFiles[] = {"vector/avx2.obj", "vector/avx2.dll"};
+    compare_compiled(kFiles, std::size(kFiles));
+}
+
 #else
 
 TEST(X64CapstoneDiff, LengthsAgree) { GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)"; }
 TEST(X64CapstoneDiff, OperandTextAgrees) { GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)"; }
+TEST(X64CapstoneDiff, CompiledAvx2FmaBmiF16cCodeAgrees) {
+    GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)";
+}
 
 #endif
 

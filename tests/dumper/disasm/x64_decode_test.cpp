@@ -416,6 +416,11 @@ TEST(X64Decode, VexForms) {
         {"C5 FB 12 00", 0x1000, ins("vmovddup", "xmm0,qword ptr [rax]"), 4},
         {"C5 F8 AE 10", 0x1000, ins("vldmxcsr", "dword ptr [rax]"), 4},
         {"C5 F8 AE 18", 0x1000, ins("vstmxcsr", "dword ptr [rax]"), 4},
+        // FMA4: VEX.W swaps which of the last two operands is the memory one.
+        {"C4 63 A1 68 E0 A0", 0x1000, ins("vfmaddps", "xmm12,xmm11,xmm10,xmm0"), 6},
+        {"C4 83 59 6B 3C C7 70", 0x1000, ins("vfmaddsd", "xmm7,xmm4,qword ptr [r15+r8*8],xmm7"), 7},
+        {"C4 E3 D9 6B 3C C7 70", 0x1000, ins("vfmaddsd", "xmm7,xmm4,xmm7,qword ptr [rdi+rax*8]"), 7},
+        {"C4 E3 45 68 C1 30", 0x1000, ins("vfmaddps", "ymm0,ymm7,ymm1,ymm3"), 6},
         // Gathers: a vector index (VSIB) whose width VEX.W and VEX.L set.
         {"C4 E2 75 90 04 B8", 0x1000, ins("vpgatherdd", "ymm0,dword ptr [rax+ymm7*4],ymm1"), 6},
         {"C4 E2 F5 90 04 B8", 0x1000, ins("vpgatherdq", "ymm0,qword ptr [rax+xmm7*4],ymm1"), 6},

@@ -15,6 +15,7 @@
 
 #include "dumper/disasm/x86.h"
 #include "tests/dumper/disasm/capstone_spelling.h"
+#include "tests/dumper/disasm/compiled_code.h"
 #include "tests/dumper/disasm/x86_prefixes.h"
 
 #ifdef HAVE_CAPSTONE
@@ -271,10 +272,72 @@ TEST(X86CapstoneDiff, OperandTextAgrees) {
     EXPECT_GT(compared, 10000u);
 }
 
+// --- Code compiled for vector units ---------------------------------------
+
+// Objects clang-14 built for i686 from gen/vector_code.c, walked as the
+// listing walks them: lengths, coverage and text agree with capstone
+// (compare predicates become the immediate printed here).
+void compare_compiled(const char* const* files, std::size_t count) {
+    csh handle;
+    ASSERT_EQ(cs_open(CS_ARCH_X86, CS_MODE_32, &handle), CS_ERR_OK);
+    cs_option(handle, CS_OPT_UNSIGNED, CS_OPT_ON);
+    std::size_t compared = 0, failures = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string path = std::string(BINSPY_FIXTURES) + "/" + files[i];
+        const compiled_code::CodeFile file = compiled_code::read_code(path);
+        ASSERT_EQ(file.machine, 0x14Cu) << path;
+        ASSERT_FALSE(file.sections.empty()) << path;
+        for (const compiled_code::CodeSection& section : file.sections) {
+            const ByteView view(section.bytes.data(), section.bytes.size());
+            for (std::size_t pos = 0; pos < section.bytes.size();) {
+                const std::uint32_t pc = std::uint32_t(section.address + pos);
+                char text[1024];
+                const std::size_t ours = x86_decode_one(pc, view, pos, text, sizeof text);
+                cs_insn* insn = nullptr;
+                const std::size_t n =
+                    cs_disasm(handle, section.bytes.data() + pos, section.bytes.size() - pos, pc, 1, &insn);
+                const std::string t(text);
+                ++compared;
+                const auto same_32 = [](std::uint64_t a, std::uint64_t b) {
+                    return same_number(std::uint32_t(a), std::uint32_t(b));
+                };
+                if (n == 0) {
+                    if (t.rfind("(bad)", 0) != 0 && ++failures <= 20)
+                        ADD_FAILURE() << files[i] << " +" << std::hex << pos << ": ours \"" << t
+                                      << "\", capstone has no instruction";
+                } else {
+                    const std::string their_text = std::string(insn[0].mnemonic) + " " + insn[0].op_str;
+                    const Spelled theirs = with_compare_immediate(spell_capstone(insn[0].mnemonic, insn[0].op_str));
+                    if ((insn[0].size != ours ||
+                         !same_text(without_implicit_mask(spell_ours(t, kMask, false)), theirs, same_32)) &&
+                        ++failures <= 20)
+                        ADD_FAILURE() << files[i] << " +" << std::hex << pos << ": ours " << std::dec << ours
+                                      << " \"" << t << "\" capstone " << insn[0].size << " \"" << their_text
+                                      << "\"";
+                    cs_free(insn, n);
+                }
+                pos += ours;
+            }
+        }
+    }
+    cs_close(&handle);
+    std::printf("compared %zu instructions of compiled code; %zu differ\n", compared, failures);
+    EXPECT_EQ(failures, 0u);
+    EXPECT_GT(compared, 1000u);
+}
+
+TEST(X86CapstoneDiff, CompiledAvx2FmaBmiF16cCodeAgrees) {
+    const char* const kFiles[] = {"vector/avx2_x86.obj"};
+    compare_compiled(kFiles, std::size(kFiles));
+}
+
 #else
 
 TEST(X86CapstoneDiff, LengthsAgree) { GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)"; }
 TEST(X86CapstoneDiff, OperandTextAgrees) { GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)"; }
+TEST(X86CapstoneDiff, CompiledAvx2FmaBmiF16cCodeAgrees) {
+    GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)";
+}
 
 #endif
 
