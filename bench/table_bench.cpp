@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/table.h"
+#include "platform/table/table.h"
 
 using namespace xr;
 using namespace xr::table;

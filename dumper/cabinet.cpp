@@ -15,7 +15,7 @@
 #include "dumper/messages.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
-#include "platform/cabinet.h"
+#include "platform/cabinet/cabinet.h"
 
 namespace binspy {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dumper/messages.h"
-#include "platform/filemap.h"
-#include "platform/interrupt.h"
+#include "platform/os/filemap.h"
+#include "platform/os/interrupt.h"
 
 namespace binspy {
 

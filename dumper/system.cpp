@@ -5,7 +5,7 @@
 
 #include "dumper/output.h"
 #include "dumper/view.h"
-#include "platform/interrupt.h"
+#include "platform/os/interrupt.h"
 
 namespace binspy {
 

@@ -1,12 +1,12 @@
 // The few operating-system services the dumper needs: listing the entries of
 // a folder that match a wildcard pattern, a read-only mapping of a whole file,
 // the system's text for an error number (all from the platform layer, see
-// platform/filemap.h), and the console interrupt, whose OS part is
-// platform/interrupt.h and whose meaning for the output is the dumper's own.
+// platform/os/filemap.h), and the console interrupt, whose OS part is
+// platform/os/interrupt.h and whose meaning for the output is the dumper's own.
 // Errors are Windows error numbers (2 file not found, 3 path not found,
 // 5 access denied, 14 out of memory, ...) on every system.
 #pragma once
-#include "platform/filemap.h"
+#include "platform/os/filemap.h"
 
 namespace binspy::sys {
 

@@ -1,6 +1,6 @@
 // Entry and parameter file of the runner.
-#include "platform/os.h"
-#include "platform/toolkit.h"
+#include "platform/os/os.h"
+#include "platform/toolkit/toolkit.h"
 #include "runner/xr_run.h"
 #include "xrlib/log.h"
 #include "xrlib/values.h"

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes platform/table_codepages.inc: the byte tables of the table engine's
+"""Writes platform/table/codepages.inc: the byte tables of the table engine's
 OEM/ANSI conversion (OEM 437 and 850 to and from 1252). Bytes below 0x80 are
 the same on both sides. A character without an equal on the other side takes
 the base letter of its decomposition, a line-drawing look-alike, or "?".
 
-    python3 scripts/gen_codepage_tables.py > platform/table_codepages.inc
+    python3 scripts/gen_codepage_tables.py > platform/table/codepages.inc
 """
 import unicodedata
 

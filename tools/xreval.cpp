@@ -4,7 +4,7 @@
 // ends the run with exit code 1.
 //
 // --input queues a toolkit input script (keys, clicks, ticks; see
-// platform/toolkit_input.h) that the dialogs opened by the texts consume;
+// platform/toolkit/input.h) that the dialogs opened by the texts consume;
 // --window evaluates the texts inside the start event of a visible main
 // window, so dialogs have an active window to open over; --trace writes
 // every window shown and what happens to it on standard error.
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/eval/eval.h"
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/values.h"
 
 namespace {

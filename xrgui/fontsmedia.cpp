@@ -1,8 +1,8 @@
 #include "xrgui/fontsmedia.h"
 
-#include "platform/fonts.h"
-#include "platform/media.h"
-#include "platform/toolkit.h"
+#include "platform/desktop/fonts.h"
+#include "platform/desktop/media.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/log.h"
 #include "xrlib/values.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/eval/eval.h"
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 
 namespace xr {
 namespace {

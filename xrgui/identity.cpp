@@ -1,6 +1,6 @@
 #include "xrgui/identity.h"
 
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/log.h"
 #include "xrlib/values.h"
 #include "xrlib/words.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 #include "platform/value.h"
 
 namespace xr {

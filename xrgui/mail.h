@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/mail.h"
+#include "platform/desktop/mail.h"
 #include "platform/value.h"
 
 namespace xr {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/table.h"
-#include "platform/toolkit.h"
+#include "platform/table/table.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/tables.h"
 
 namespace xr {

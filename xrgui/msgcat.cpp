@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/eval/eval.h"
-#include "platform/os.h"
-#include "platform/table.h"
-#include "platform/toolkit.h"
+#include "platform/os/os.h"
+#include "platform/table/table.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrgui/option.h"
 #include "xrlib/log.h"
 #include "xrlib/values.h"

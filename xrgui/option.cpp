@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/os.h"
+#include "platform/os/os.h"
 #include "xrgui/grid.h"
 #include "xrgui/keys.h"
 #include "xrgui/winstack.h"

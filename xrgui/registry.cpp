@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/registry.h"
-#include "platform/toolkit.h"
+#include "platform/desktop/registry.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/log.h"
 #include "xrlib/values.h"
 

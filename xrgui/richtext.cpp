@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os.h"
-#include "platform/rtf.h"
-#include "platform/toolkit.h"
+#include "platform/os/os.h"
+#include "platform/toolkit/rtf.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/filenames.h"
 
 namespace xr {

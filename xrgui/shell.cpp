@@ -1,7 +1,7 @@
 #include "xrgui/shell.h"
 
-#include "platform/shell.h"
-#include "platform/toolkit.h"
+#include "platform/desktop/shell.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/log.h"
 #include "xrlib/values.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/eval/eval.h"
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrgui/keys.h"
 #include "xrlib/filenames.h"
 #include "xrlib/log.h"

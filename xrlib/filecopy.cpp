@@ -1,7 +1,7 @@
 #include "xrlib/filecopy.h"
 
-#include "platform/os.h"
-#include "platform/toolkit.h"
+#include "platform/os/os.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/filenames.h"
 #include "xrlib/log.h"
 

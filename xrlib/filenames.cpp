@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/os.h"
-#include "platform/toolkit.h"
+#include "platform/os/os.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/log.h"
 #include "xrlib/misc.h"
 #include "xrlib/timedate.h"

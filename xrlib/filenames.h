@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/os.h"
+#include "platform/os/os.h"
 #include "platform/value.h"
 
 namespace xr {

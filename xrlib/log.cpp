@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/os.h"
-#include "platform/toolkit.h"
+#include "platform/os/os.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/values.h"
 #include "xrlib/words.h"
 

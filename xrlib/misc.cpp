@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/system.h"
+#include "platform/os/system.h"
 #include "xrlib/log.h"
 #include "xrlib/timedate.h"
 #include "xrlib/words.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "platform/eval/eval.h"
-#include "platform/os.h"
+#include "platform/os/os.h"
 #include "xrlib/filecopy.h"
 #include "xrlib/filenames.h"
 #include "xrlib/splitfile.h"

@@ -1,7 +1,7 @@
 // Table helpers and the table engine's own operations, callable by name from
 // action texts, so tables can be made, filled and read from the command line.
 #include "platform/eval/eval.h"
-#include "platform/table.h"
+#include "platform/table/table.h"
 #include "xrlib/tables.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "platform/eval/eval.h"
-#include "platform/table.h"
-#include "platform/toolkit.h"
+#include "platform/table/table.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/log.h"
 #include "xrlib/words.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/os.h"
+#include "platform/os/os.h"
 #include "xrlib/filenames.h"
 #include "xrlib/log.h"
 #include "xrlib/values.h"

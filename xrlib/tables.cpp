@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/os.h"
-#include "platform/table.h"
+#include "platform/os/os.h"
+#include "platform/table/table.h"
 #include "xrlib/log.h"
 #include "xrlib/values.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/eval/eval.h"
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/log.h"
 #include "xrlib/values.h"
 

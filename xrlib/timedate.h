@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/os.h"
+#include "platform/os/os.h"
 
 namespace xr {
 

@@ -13,7 +13,7 @@
 #include "dumper/disasm/x86.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
-#include "platform/filemap.h"
+#include "platform/os/filemap.h"
 
 namespace binspy {
 

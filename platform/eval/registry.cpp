@@ -6,7 +6,7 @@
 
 #include "platform/eval/eval.h"
 #include "platform/eval/internal.h"
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 
 namespace xr::eval {
 

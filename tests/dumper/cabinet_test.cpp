@@ -16,7 +16,7 @@
 #include "dumper/filekinds.h"
 #include "dumper/options.h"
 #include "dumper/output.h"
-#include "platform/cabinet.h"
+#include "platform/cabinet/cabinet.h"
 #include "tests/dumper/byte_builder.h"
 
 namespace binspy {

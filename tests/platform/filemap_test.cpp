@@ -1,4 +1,4 @@
-#include "platform/filemap.h"
+#include "platform/os/filemap.h"
 
 #include <gtest/gtest.h>
 

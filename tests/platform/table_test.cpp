@@ -1,4 +1,4 @@
-#include "platform/table.h"
+#include "platform/table/table.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/os.h"
-#include "platform/toolkit.h"
+#include "platform/os/os.h"
+#include "platform/toolkit/toolkit.h"
 #include "runner/xr_run.h"
 
 namespace xr::runner {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 #include "runner/xr_run.h"
 
 namespace xr::runner {

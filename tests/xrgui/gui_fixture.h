@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/table.h"
-#include "platform/toolkit.h"
+#include "platform/table/table.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/log.h"
 
 namespace xr::testing {

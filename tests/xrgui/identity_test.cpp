@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/log.h"
 #include "xrlib/words.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "gui_fixture.h"
-#include "platform/table.h"
-#include "platform/toolkit.h"
+#include "platform/table/table.h"
+#include "platform/toolkit/toolkit.h"
 
 namespace xr {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "gui_fixture.h"
 #include "platform/eval/eval.h"
-#include "platform/table.h"
-#include "platform/toolkit.h"
+#include "platform/table/table.h"
+#include "platform/toolkit/toolkit.h"
 
 namespace xr {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "gui_fixture.h"
-#include "platform/registry.h"
+#include "platform/desktop/registry.h"
 
 namespace xr {
 namespace {

@@ -1,8 +1,8 @@
 #include <filesystem>
 
 #include "gui_fixture.h"
-#include "platform/rtf.h"
-#include "platform/toolkit.h"
+#include "platform/toolkit/rtf.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrgui/richtext.h"
 
 namespace xr {

@@ -1,4 +1,4 @@
-#include "platform/rtf.h"
+#include "platform/toolkit/rtf.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "gui_fixture.h"
-#include "platform/fonts.h"
+#include "platform/desktop/fonts.h"
 #include "xrgui/fontsmedia.h"
 #include "xrgui/shell.h"
 

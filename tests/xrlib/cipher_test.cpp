@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/log.h"
 
 namespace xr {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/log.h"
 
 namespace xr::testing {

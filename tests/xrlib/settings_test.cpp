@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "platform/eval/eval.h"
-#include "platform/table.h"
-#include "platform/toolkit.h"
+#include "platform/table/table.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/log.h"
 
 namespace xr {

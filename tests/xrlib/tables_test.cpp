@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/table.h"
-#include "platform/toolkit.h"
+#include "platform/table/table.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/log.h"
 
 namespace xr {

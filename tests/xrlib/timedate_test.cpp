@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/toolkit.h"
+#include "platform/toolkit/toolkit.h"
 #include "xrlib/log.h"
 
 namespace xr {
