@@ -9,6 +9,7 @@
 
 #include "dumper/disasm/arm.h"
 #include "dumper/disasm/thumb.h"
+#include "dumper/disasm/arm64.h"
 #include "dumper/disasm/x64.h"
 #include "dumper/disasm/x86.h"
 #include "dumper/options.h"
@@ -41,12 +42,24 @@ std::size_t decode_thumb(std::uint64_t pc, const ByteView& code, std::uint64_t p
     return disasm::thumb_decode_one(static_cast<std::uint32_t>(pc), code, pos, text, text_size, it, targets);
 }
 
+// A64 words likewise; targets print with the listing's address width.
+std::size_t decode_arm64(std::uint64_t pc, const ByteView& code, std::uint64_t pos, char* text, std::size_t text_size,
+                         const disasm::TargetContext* targets) {
+    std::uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) word |= std::uint32_t(code.u8_or_zero(pos + i)) << (8 * i);
+    disasm::arm64_decode_one(pc, word, text, text_size, targets, targets ? targets->address_digits : 16);
+    return 4;
+}
+
 // One row per machine the listing knows; the x64 and ARM decoders plug in here.
 constexpr IsaListing kIsaListings[] = {
     {0x014C, 8, 20, 0, false, decode_x86},
     {0x8664, 16, 28, 0, false, disasm::x64_decode_one},
     {0x01C0, 8, 12, 4, true, decode_arm},
     {0x01C4, 8, 12, 0, false, decode_thumb, true},
+    {0xAA64, 0, 12, 4, true, decode_arm64},
+    {0xA641, 0, 12, 4, true, decode_arm64},
+    {0xA64E, 0, 12, 4, true, decode_arm64},
 };
 
 constexpr std::uint16_t kMachineArmNt = 0x01C4;
@@ -409,7 +422,9 @@ void list_code_section(const DumpContext& ctx, const IsaListing& isa_row, std::u
     const std::uint64_t end = std::min<std::uint64_t>(size, code.size());
 
     const disasm::RelocIndex relocs(ctx);
-    const disasm::TargetContext targets{&relocs, code, address};
+    // Address width 0: 16 digits in PE32+ images, 8 elsewhere.
+    const int digits = isa->address_digits ? isa->address_digits : (ctx.pe32plus ? 16 : 8);
+    const disasm::TargetContext targets{&relocs, code, address, digits};
     LabelIndex labels(ctx, section_number);
     const bool code_bytes = !options().no_code_bytes;
     Output& o = out();
@@ -435,7 +450,7 @@ void list_code_section(const DumpContext& ctx, const IsaListing& isa_row, std::u
         head.put(' ');
         head.put(' ');
         head.put('[');
-        head.hex(pc, isa->address_digits);
+        head.hex(pc, digits);
         head.put(']');
         head.put(' ');
         if (code_bytes && isa->thumb) {

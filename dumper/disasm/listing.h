@@ -21,7 +21,7 @@ using DecodeOne = std::size_t (*)(std::uint64_t pc, const ByteView& code, std::u
 // How one machine's instructions are listed.
 struct IsaListing {
     std::uint16_t machine;
-    int address_digits;       // 8 or 16
+    int address_digits;       // 8 or 16; 0: 16 in PE32+ images, 8 elsewhere
     int code_bytes_width;     // the code-bytes column
     int fixed_step;           // 0: the decoder's length; else the instruction size
     bool word_msb_first;      // code bytes of a fixed-size word, most significant first

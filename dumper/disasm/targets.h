@@ -48,6 +48,7 @@ struct TargetContext {
     const RelocIndex* relocs = nullptr;
     ByteView code;                   // the bytes the decoder reads
     std::uint64_t code_address = 0;  // address of code[0]
+    int address_digits = 8;          // hex digits of a printed target address
 };
 
 // i386 relocation types whose field holds an addend that the listing shows.
