@@ -328,6 +328,8 @@ std::size_t Paragraph::length() const {
   return n;
 }
 
+unsigned unicode_of_cp1252(unsigned char byte) { return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte; }
+
 int cp1252_of(unsigned code) {
   if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<int>(code);
   for (int i = 0; i < 32; ++i)

@@ -81,5 +81,8 @@ void insert_text(Document& doc, std::size_t position, std::string_view text);
 
 // The code page 1252 byte of a Unicode character, or -1 when it has none.
 int cp1252_of(unsigned code);
+// The Unicode character of a code page 1252 byte; 0 for the five bytes
+// without one.
+unsigned unicode_of_cp1252(unsigned char byte);
 
 }  // namespace xr::rtf
