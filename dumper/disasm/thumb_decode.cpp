@@ -842,8 +842,37 @@ bool quad_registers_even(const Row& row, std::uint32_t w) {
     return true;
 }
 
+// The single-lane and all-lane structure loads and stores: the index and
+// alignment fields and the sizes each form leaves undefined.
+bool lane_form_allocated(std::uint32_t w) {
+    const std::uint32_t n = field(w, 8, 2);
+    if (field(w, 10, 2) == 3) {
+        // All lanes: size in bits 6-7, T in bit 5, a in bit 4.
+        const std::uint32_t size = field(w, 6, 2), a = bit(w, 4);
+        switch (n) {
+            case 0: return size != 3 && !(size == 0 && a);
+            case 1: return size != 3;
+            case 2: return size != 3 && !a;
+            default: return !(size == 3 && !a);
+        }
+    }
+    const std::uint32_t size = field(w, 10, 2), ia = field(w, 4, 4);
+    switch (n) {
+        case 0:
+            if (size == 0) return !bit(ia, 0);
+            if (size == 1) return !bit(ia, 1);
+            return !bit(ia, 2) && (field(ia, 0, 2) == 0 || field(ia, 0, 2) == 3);
+        case 1: return size != 2 || !bit(ia, 1);
+        case 2:
+            if (bit(ia, 0)) return false;
+            return size != 2 || field(ia, 0, 2) == 0;
+        default: return size != 2 || field(ia, 0, 2) != 3;
+    }
+}
+
 bool row_applies(const Row& row, std::uint32_t word) {
     if ((word & row.mask) != row.value) return false;
+    if (row.ops[0] == LaneList || row.ops[0] == AllList) return lane_form_allocated(word);
     if (!quad_registers_even(row, word)) return false;
     if (row.flags & kVnEqVm)
         return field(word, 16, 4) == field(word, 0, 4) && bit(word, 7) == bit(word, 5);

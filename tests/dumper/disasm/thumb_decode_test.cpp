@@ -559,10 +559,15 @@ TEST(ThumbDecode, UnallocatedEncodings) {
     // post-index without write-back, multiply op2 1010, coprocessor 10/11
     // forms that are no VFP instruction, Advanced SIMD with an odd quadword
     // register, a two-register miscellaneous form of size 11, vmov of a
-    // reserved immediate, vst1 of all lanes.
+    // reserved immediate, vst1 of all lanes, shifted-register op 1111,
+    // vext of doublewords past the eighth byte, vqdmulh of bytes, a vld1
+    // lane index the size does not allow, vcvt to fixed point with fewer than
+    // 32 fraction bits of range, vcgt #0 of floats that are not 32-bit, and
+    // the Armv8 vminnm.
     const std::uint16_t cases[][2] = {{0xEB85, 0x5851}, {0xF8CF, 0x0000}, {0xF851, 0x0804}, {0xFBE7, 0xF1A9},
                                       {0xEEB0, 0x0A30}, {0xEF20, 0x1840}, {0xFFBC, 0x0200}, {0xFF80, 0x0F30},
-                                      {0xF980, 0x0C00}, {0xEBE0, 0x0000}};
+                                      {0xF980, 0x0C00}, {0xEBE0, 0x0000}, {0xEFB0, 0x0800}, {0xEF00, 0x0B00},
+                                      {0xF9A0, 0x08F0}, {0xEF90, 0x0E10}, {0xFFB1, 0x0400}, {0xFEC1, 0x1B60}};
     for (const auto& c : cases) {
         char expected[64];
         std::snprintf(expected, sizeof expected, "undefined instruction %04X %04X", c[0], c[1]);
