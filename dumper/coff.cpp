@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "dumper/certificate.h"
+#include "dumper/clr_header.h"
 #include "dumper/debug/codeview.h"
 #include "dumper/debug/debug_directory.h"
 #include "dumper/dependents.h"
@@ -452,6 +453,7 @@ void dump_coff(const ByteView& file, std::uint64_t h, Dependents* collect) {
     // The dumps that came later, after everything the walk printed before.
     dump_load_config(ctx);
     dump_tls(ctx);
+    dump_clr_header(ctx);
     if (options().dependents) {
         Dependents own;
         Dependents& into = collect ? *collect : own;

@@ -51,12 +51,13 @@ constexpr KeywordRow kKeywords[] = {
     // older keyword matches one of them first.
     {"LOADCONFIG", Keyword::LOADCONFIG},
     {"TLS", Keyword::TLS},
+    {"CLRHEADER", Keyword::CLRHEADER},
     {"DEPENDENTS", Keyword::DEPENDENTS},
 };
 
 constexpr const char* kUsageOptions[] = {
     "/ALL\n",          "/ARCHIVEMEMBERS\n",
-    "/COMMENTS\n",
+    "/CLRHEADER\n",    "/COMMENTS\n",
     "/DEBUG[:{CV|CVALL}]\n", "/DEPENDENTS\n",
     "/DIRECTIVES\n",   "/DISASM[:{NOCODEBYTES|NOSOURCE}]\n",
     "/EXPORTS\n",      "/HEADERS\n",
@@ -112,7 +113,7 @@ void apply_option(const std::string& text) {
         o.headers = o.line_numbers = o.pdata = o.relocations = true;
         o.resource_headers = o.resource_data = o.symbols = o.symbol_aux = true;
         o.comments = o.wceload = true;
-        o.load_config = o.tls = o.dependents = true;
+        o.load_config = o.tls = o.clr_header = o.dependents = true;
         o.raw_data_unit = 1;
         o.guids = false;
         break;
@@ -174,6 +175,7 @@ void apply_option(const std::string& text) {
     case Keyword::WCELOAD: o.wceload = true; break;
     case Keyword::LOADCONFIG: o.load_config = true; break;
     case Keyword::TLS: o.tls = true; break;
+    case Keyword::CLRHEADER: o.clr_header = true; break;
     case Keyword::DEPENDENTS: o.dependents = true; break;
     }
 }

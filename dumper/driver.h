@@ -33,7 +33,7 @@ void parse_arguments(const std::vector<std::string>& args);
 enum class Keyword {
     none, ALL, ARCHIVEMEMBERS, COMMENTS, DEBUG, DIRECTIVES, DISASM, EXPORTS, GUID, HEADERS,
     HELP, QUESTION, IMPORTS, LINENUMBERS, LINKERMEMBER, PDATA, RAWDATA, RELOCATIONS, RESOURCES,
-    SECTION, SECURITY, SYMBOLS, WCELOAD, LOADCONFIG, TLS, DEPENDENTS,
+    SECTION, SECURITY, SYMBOLS, WCELOAD, LOADCONFIG, TLS, CLRHEADER, DEPENDENTS,
 };
 // Matches the option text after the switch character; *rest becomes the text
 // after the keyword (for SECTION, the name after the colon).

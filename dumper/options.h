@@ -26,6 +26,7 @@ struct DumpOptions {
     bool security = false;
     bool load_config = false;  // LOADCONFIG
     bool tls = false;          // TLS
+    bool clr_header = false;   // CLRHEADER
     bool dependents = false;   // DEPENDENTS
     int raw_data_unit = 0;                    // 0 (none), 1, 2 or 4 bytes per item
     std::vector<std::string> section_filter;  // newest name first; empty = every section

@@ -3,6 +3,7 @@
 #include "dumper/debug/debug_directory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -31,7 +32,148 @@ constexpr std::uint32_t kDbgHeaderSize = 48;
 constexpr const char* kDebugTypes[] = {
     "UNKNOWN",   "COFF",      "CODEVIEW",    "FPO (Frame Pointer Omission)", "MISC",
     "EXCEPTION", "FIXUP",     "OMAP TO SRC", "OMAP FROM SRC",
+    // The types linkers added later.
+    "BORLAND",   "RESERVED10", "CLSID",      "VC FEATURE", "POGO (Profile Guided Optimization)",
+    "ILTCG",     "MPX",       "REPRO (Reproducible Build)", "EMBEDDED PORTABLE PDB", "SPGO",
+    "PDB CHECKSUM", "EX DLLCHARACTERISTICS",
 };
+constexpr std::uint32_t kOlderTypes = 9;  // 0 to 8: the types of the original directory
+
+// Counts of the compiler features in the objects of an image, in record order.
+constexpr const char* kFeatureCounts[] = {"Pre-VC++ 11.00", "C/C++", "/GS", "/sdl", "guardN"};
+
+constexpr NamedValue kExtendedDllCharacteristics[] = {
+    {0x01, "CET compatible"},
+    {0x02, "CET compatible in strict mode"},
+    {0x04, "CET set context IP validation relaxed mode"},
+    {0x08, "CET dynamic APIs allowed in process"},
+    {0x10, "CET reserved 1"},
+    {0x20, "CET reserved 2"},
+    {0x40, "Forward CFI compatible"},
+    {0x80, "Hot patch compatible"},
+};
+
+// A four-character code stored as a number whose first letter is the most
+// significant byte ("PGU" is 0x50475500); zero bytes end it.
+std::string code_text(std::uint32_t v, bool most_significant_first) {
+    std::string text;
+    for (int k = 0; k < 4; ++k) {
+        const char c = static_cast<char>(most_significant_first ? v >> (24 - 8 * k) : v >> (8 * k));
+        if (c == 0) break;
+        text.push_back(c >= 0x20 && c < 0x7F ? c : '.');
+    }
+    return text;
+}
+
+// The section list of a profile-guided build: a signature, then entries of
+// address, size and a zero-terminated name padded to 4 bytes.
+void dump_pogo(const ByteView& r, std::uint64_t where) {
+    Output& w = out();
+    if (r.size() < 4) {
+        report_damage("POGO debug record at file offset 0x%llX: its %llu bytes hold no "
+                      "signature",
+                      ULL(where), ULL(r.size()));
+        return;
+    }
+    const std::uint32_t signature = r.u32(0);
+    w.print("%8lX signature (%s)\n", L(signature), code_text(signature, true).c_str());
+    w.print("\n\t address      size  section\n");
+    for (std::uint64_t at = 4; at < r.size();) {
+        if (r.size() - at < 9) {
+            report_damage("POGO debug record at file offset 0x%llX: the entry at offset 0x%llX runs "
+                          "past the record",
+                          ULL(where), ULL(at));
+            return;
+        }
+        const auto rest = r.bytes(at + 8, r.size() - at - 8);
+        const void* end = std::memchr(rest.data(), 0, rest.size());
+        if (!end) {
+            report_damage("POGO debug record at file offset 0x%llX: the name at offset 0x%llX does "
+                          "not end within the record",
+                          ULL(where), ULL(at + 8));
+            return;
+        }
+        const std::size_t n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - rest.data());
+        w.print("\t%08lX  %8lX  %.*s\n", L(r.u32(at)), L(r.u32(at + 4)), int(n),
+                reinterpret_cast<const char*>(rest.data()));
+        at += 8 + ((n + 4) & ~std::uint64_t(3));
+    }
+}
+
+// The record of a type the original directory did not have; false when it
+// has no decoder here (its bytes are shown instead).
+bool dump_later_type(std::uint32_t type, const ByteView& r, std::uint64_t where) {
+    Output& w = out();
+    switch (type) {
+    case 12:
+        for (std::uint32_t k = 0; k < std::size(kFeatureCounts); ++k) {
+            if (r.size() < 4 * (k + 1)) {
+                report_damage("Feature-count debug record at file offset 0x%llX: its %llu bytes end "
+                              "before the count of %s",
+                              ULL(where),
+                              ULL(r.size()), kFeatureCounts[k]);
+                return true;
+            }
+            w.print("%8lX %s\n", L(r.u32(4 * k)), kFeatureCounts[k]);
+        }
+        return true;
+    case 13: dump_pogo(r, where); return true;
+    case 16: {
+        // An entry without data marks the build reproducible; with data the
+        // record holds the length of the hash and the hash.
+        if (r.size() == 0) return true;
+        const std::uint32_t length = r.size() >= 4 ? r.u32(0) : 0;
+        if (r.size() < 4 || length > r.size() - 4) {
+            report_damage("Reproducible-build debug record at file offset 0x%llX: its hash (0x%lX "
+                          "bytes) runs past the record",
+                          ULL(where), L(length));
+            return true;
+        }
+        w.print("%8lX length of hash\n", L(length));
+        dump_hex_block(r.sub(4, length));
+        return true;
+    }
+    case 17: {
+        if (r.size() < 8) {
+            report_damage("Embedded program database record at file offset 0x%llX: its %llu bytes "
+                          "hold no header",
+                          ULL(where), ULL(r.size()));
+            return true;
+        }
+        w.print("%8lX signature (%s)\n", L(r.u32(0)), code_text(r.u32(0), false).c_str());
+        w.print("%8lX uncompressed size\n", L(r.u32(4)));
+        w.print("%8lX compressed size\n", L(r.size() - 8));
+        return true;
+    }
+    case 19: {
+        const auto bytes = r.bytes(0, r.size());
+        const void* end = std::memchr(bytes.data(), 0, bytes.size());
+        if (!end) {
+            report_damage("Program database checksum record at file offset 0x%llX: its algorithm name "
+                          "does not end within the record",
+                          ULL(where));
+            return true;
+        }
+        const std::size_t n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - bytes.data());
+        w.print("%8.*s algorithm\n", int(n), reinterpret_cast<const char*>(bytes.data()));
+        dump_hex_block(r.sub(n + 1, r.size() - n - 1));
+        return true;
+    }
+    case 20: {
+        if (r.size() < 4) {
+            report_damage("Extended DLL characteristics record at file offset 0x%llX: its %llu bytes "
+                          "hold no flags",
+                          ULL(where), ULL(r.size()));
+            return true;
+        }
+        const std::uint32_t flags = r.u32(0);
+        w.print("%8lX extended DLL characteristics:\n", L(flags));
+        print_flag_lines(flags, kExtendedDllCharacteristics);
+        return true;
+    }
+    default: return false;
+    }
+}
 constexpr const char* kFrameTypes[] = {"FPO", "TRAP", "TSS", "NONFPO"};
 
 void dump_coff_debug(const ByteView& f, std::uint64_t h) {
@@ -135,7 +277,26 @@ void dump_debug_directory(const DumpContext& ctx, std::uint64_t base, std::uint6
         w.print("%8lX size of data\n", L(data_size));
         w.print("%8lX address of raw data (RVA)\n", L(rva));
         w.print("%8lX offset to raw data\n\n", L(raw));
-        if (type > 8) continue;
+        if (type >= kOlderTypes) {
+            if (type >= std::size(kDebugTypes)) w.print("%8lX type\n", L(type));
+            if (data_size == 0) continue;
+            const std::uint64_t record = base + raw;
+            if (!f.has(record, data_size)) {
+                report_damage("debug directory entry at file offset 0x%llX: its 0x%lX bytes of data at file offset "
+                              "0x%llX run past the file",
+                              ULL(e), L(data_size), ULL(record));
+                continue;
+            }
+            if (data_size > budget) {
+                report_damage("debug directory entry at file offset 0x%llX: its records repeat one another; "
+                              "the rest of the directory is not shown",
+                              ULL(e));
+                return;
+            }
+            budget -= data_size;
+            if (!dump_later_type(type, f.sub(record, data_size), record)) dump_hex_block(f.sub(record, data_size));
+            continue;
+        }
         if (type >= 1 && type <= 4) {
             if (data_size > budget) {
                 report_damage("debug directory entry at file offset 0x%llX: its records repeat one another; "

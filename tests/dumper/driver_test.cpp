@@ -72,7 +72,7 @@ TEST(Options, TableOfCommandLines) {
                     o.headers && o.line_numbers && o.pdata && o.relocations && o.resource_headers &&
                     o.resource_data && o.symbols && o.symbol_aux && o.comments && o.wceload &&
                     o.codeview && o.raw_data_unit == 1 && !o.guids && !o.no_code_bytes &&
-                    !o.no_source && !o.security && o.load_config && o.tls && o.dependents;
+                    !o.no_source && !o.security && o.load_config && o.tls && o.clr_header && o.dependents;
          },
          "", -1},
         {{"/GUID", "/ALL"}, [](auto& o) { return !o.guids; }, "", -1},
@@ -106,7 +106,8 @@ TEST(Options, TableOfCommandLines) {
         {{"-"}, nullptr, "BINSPY: warning: Unrecognized option ''; ignored.\n", -1},
         {{"/loadconfig", "-TLS", "/DependentsX"},
          [](auto& o) { return o.load_config && o.tls && o.dependents && !o.headers; }, "", -1},
-        {{"/TLS"}, [](auto& o) { return o.tls && !o.load_config && !o.dependents; }, "", -1},
+        {{"/TLS"}, [](auto& o) { return o.tls && !o.load_config && !o.dependents && !o.clr_header; }, "", -1},
+        {{"/CLRHEADERS"}, [](auto& o) { return o.clr_header && !o.headers; }, "", -1},
         // ALLX is ALL: the first keyword that the text begins with wins.
         {{"/ALLX"}, [](auto& o) { return o.headers; }, "", -1},
     };
@@ -131,7 +132,7 @@ TEST(Options, HelpAndNoArgumentsPrintUsageAndEndWithOne) {
         EXPECT_NE(text.find("Options:\n/ALL\n/ARCHIVEMEMBERS\n"), std::string::npos);
         EXPECT_EQ(text.find("GUID"), std::string::npos) << "GUID is not listed";
         EXPECT_EQ(text.substr(text.size() - 31), "/SYMBOLS[:NOAUX]\n/TLS\n/WCELOAD\n");
-        for (const char* later : {"\n/DEPENDENTS\n", "\n/LOADCONFIG\n", "\n/TLS\n"})
+        for (const char* later : {"\n/CLRHEADER\n", "\n/DEPENDENTS\n", "\n/LOADCONFIG\n", "\n/TLS\n"})
             EXPECT_NE(text.find(later), std::string::npos) << later;
         EXPECT_EQ(text.find("Unrecognized"), std::string::npos) << "parsing stops at the help option";
     }

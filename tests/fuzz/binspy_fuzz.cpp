@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         o.disasm = o.exports = o.imports = o.debug_directory = o.codeview = o.codeview_all = true;
         o.line_numbers = o.pdata = o.relocations = o.resource_headers = o.resource_data = true;
         o.symbols = o.symbol_aux = o.wceload = o.security = true;
-        o.load_config = o.tls = o.dependents = true;
+        o.load_config = o.tls = o.clr_header = o.dependents = true;
     }
     // The brief CodeView form (/DEBUG:CV) where the full one is not on.
     if ((pick & 0x60) == 0x40) o.debug_directory = o.codeview = true;
