@@ -164,16 +164,15 @@ void put_vector(TextOut& out, std::uint32_t n, std::uint32_t size, bool q) {
     out.str(kArrangement[((size & 3) << 1) | (q ? 1 : 0)]);
 }
 
-// The shortest decimal that reads back as v, with a digit after the point.
+// The shortest decimal that reads back as v, with at least one digit after
+// the point and no exponent (the immediates lie between 0.125 and 31).
 void put_double(TextOut& out, double v) {
-    char buf[40];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, v);
+    char buf[48];
+    for (int digits = 1; digits <= 20; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*f", digits, v);
         if (std::strtod(buf, nullptr) == v) break;
     }
     out.str(buf);
-    if (!std::strchr(buf, '.') && !std::strchr(buf, 'e') && !std::strchr(buf, 'n') && !std::strchr(buf, 'i'))
-        out.str(".0");
 }
 
 // The floating-point value of an 8-bit immediate (sign, 3-bit exponent,

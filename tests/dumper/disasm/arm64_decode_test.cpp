@@ -683,6 +683,12 @@ TEST(Arm64Decode, AliasConditions) {
         // sys words with a named operation and a register it does not take
         // stay generic.
         {0xD508751F ^ 0x1E, 0, ins("sys", "#0, c7, c5, #0, x1")},
+        // Floating-point immediates: the shortest decimal, no exponent.
+        {0x1E249001, 0, ins("fmov", "s1, #10.0")},
+        {0x1E2C1000, 0, ins("fmov", "s0, #0.5")},
+        {0x1E315000, 0, ins("fmov", "s0, #-3.25")},
+        {0x1E283000, 0, ins("fmov", "s0, #0.1328125")},
+        {0x1E77F000, 0, ins("fmov", "d0, #-31.0")},
         // The atomic store aliases need acquire clear and Rt 31.
         {0xB8A0003F, 0, ins("ldadda", "w0, wzr, [x1]")},
     });
