@@ -291,6 +291,25 @@ class GtkSurface(unittest.TestCase):
         self.gone("^XR_OP")
         self.assertEqual(p.finish()[-1], "cerrada")
 
+    def test_caps_lock_of_the_keyboard_seen_by_a_help_key(self):
+        # The help action (F1) reads the Caps Lock state the user set on the
+        # keyboard after the program started.
+        p = self.start("IsCapsLockActive()",
+                       "XR_OPCION('Texto', 'SI', 5, '', 'Titulo', 'c := IsCapsLockActive()')", "c")
+        wid = self.window("^XR_OP")
+        activate(wid)
+        try:
+            # The keyboard's state change reaches the program before the
+            # next key does.
+            key("Caps_Lock", "F1")
+            time.sleep(0.3)
+        finally:
+            key("Caps_Lock")  # the display's state is shared by the tests after this one
+        click(centre(wid, children(wid)["BOp1"]))
+        self.gone("^XR_OP")
+        out = p.finish()
+        self.assertEqual((out[0], out[-2:]), (".F.", ["SI", ".T."]))
+
     def test_menu_framed_by_the_manager_left_with_escape_or_a_double_click(self):
         w, h = 800, 600
         canvas = ["XR_WANCHO := %d" % w, "XR_WALTO := %d" % h, "XR_WCOL := 0", "XR_WFIL := 0", "XR_WLIENZO := %d" % w]
