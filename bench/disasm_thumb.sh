@@ -16,7 +16,8 @@ binspy="$(realpath "${1:-$root/build/dumper/BINSPY}")"
 functions="${2:-12000}"
 work="${BENCH_WORK:-$root/build/bench-disasm}"
 mkdir -p "$work"
-image=$(sh "$root/tests/fixtures/gen/make_thumb_code.sh" "$work" "$functions" | tail -1)
+# BENCH_IMAGE names a prepared image instead.
+image="${BENCH_IMAGE:-$(sh "$root/tests/fixtures/gen/make_thumb_code.sh" "$work" "$functions" | tail -1)}"
 text_size=$(llvm-readobj-14 --sections "$image" | awk '/Name: .text/{t=1} t&&/RawDataSize/{print $2; exit}')
 echo "image: $image (.text raw size $text_size bytes)"
 
@@ -27,7 +28,7 @@ hyperfine --warmup 1 --runs 5 --export-json "$work/disasm_thumb.json" \
 python3 - "$work/disasm_thumb.json" <<'PY'
 import json, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-cpu = {k: sum(v["user"]) / len(v["user"]) + sum(v["system"]) / len(v["system"]) for k, v in r.items()}
+cpu = {k: v["user"] + v["system"] for k, v in r.items()}
 b, l = cpu["BINSPY"], cpu["llvm-objdump"]
 print(f"CPU time: llvm-objdump {l:.3f} s, BINSPY {b:.3f} s, BINSPY is {l / b:.1f}x as fast")
 PY

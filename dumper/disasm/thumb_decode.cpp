@@ -1,4 +1,5 @@
 #include <array>
+#include <cstring>
 
 #include "dumper/disasm/text_out.h"
 #include "dumper/disasm/thumb.h"
@@ -8,6 +9,55 @@ namespace binspy::disasm {
 namespace {
 
 using namespace thumb;
+
+// The text of one instruction is composed here and handed to the caller's
+// buffer once: its length is bounded (mnemonic, at most sixteen registers,
+// symbol names of at most 127 characters), so the composition needs no check
+// against the caller's size at every character.
+class LineOut {
+public:
+    std::size_t size() const { return len_; }
+    void put(char c) {
+        if (len_ < kCap) buf_[len_++] = c;
+    }
+    void str(std::string_view s) {
+        for (char c : s) put(c);
+    }
+    void hex(std::uint64_t v, int width = 1) {
+        char tmp[16];
+        int n = 0;
+        do {
+            tmp[n++] = "0123456789ABCDEF"[v & 0xF];
+            v >>= 4;
+        } while (v && n < 16);
+        while (n < width && n < 16) tmp[n++] = '0';
+        while (n) put(tmp[--n]);
+    }
+    void dec(unsigned v) {
+        char tmp[12];
+        int n = 0;
+        do {
+            tmp[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+        while (n) put(tmp[--n]);
+    }
+    void pad_to(std::size_t width) {
+        while (len_ < width) put(' ');
+    }
+    // Copies the text into text[0..text_size), cut to fit and terminated.
+    void copy_to(char* text, std::size_t text_size) const {
+        if (!text_size) return;
+        const std::size_t n = len_ < text_size - 1 ? len_ : text_size - 1;
+        std::memcpy(text, buf_, n);
+        text[n] = 0;
+    }
+
+private:
+    static constexpr std::size_t kCap = 480;
+    char buf_[kCap];
+    std::size_t len_ = 0;
+};
 
 // Rows grouped once by the bits every group shares (bits 10-15 of a halfword,
 // bits 20-28 of a 32-bit word), each group in table order, so that the first
@@ -59,16 +109,21 @@ struct Context {
     std::uint32_t aligned_pc() const { return (address + 4) & ~3u; }
 };
 
-void put_reg(TextOut& out, std::uint32_t n) { out.str(kRegisters[n & 15]); }
-void put_imm(TextOut& out, std::uint32_t v) {
+// Short texts go in character by character: a library copy per register
+// name costs more than the copy itself.
+void put_short(LineOut& out, std::string_view s) {
+    for (char c : s) out.put(c);
+}
+void put_reg(LineOut& out, std::uint32_t n) { put_short(out, kRegisters[n & 15]); }
+void put_imm(LineOut& out, std::uint32_t v) {
     out.put('#');
     out.dec(v);
 }
-void put_signed_imm(TextOut& out, bool add, std::uint32_t v) {
+void put_signed_imm(LineOut& out, bool add, std::uint32_t v) {
     out.str(add ? "#" : "#-");
     out.dec(v);
 }
-void put_target(TextOut& out, const Context& c, std::uint32_t target) {
+void put_target(LineOut& out, const Context& c, std::uint32_t target) {
     RelocIndex::Hit hit;
     if (c.targets && c.targets->relocs && c.targets->relocs->find(c.address, hit)) {
         out.str(hit.name);
@@ -77,28 +132,28 @@ void put_target(TextOut& out, const Context& c, std::uint32_t target) {
     out.hex(target, 8);
 }
 
-void put_list(TextOut& out, std::uint32_t bits) {
+void put_list(LineOut& out, std::uint32_t bits) {
     out.put('{');
     bool first = true;
     for (unsigned r = 0; r < 16; ++r) {
         if (!bit(bits, r)) continue;
-        if (!first) out.str(", ");
+        if (!first) put_short(out, ", ");
         first = false;
         put_reg(out, r);
     }
     out.put('}');
 }
 
-void put_vreg(TextOut& out, char kind, std::uint32_t n) {
+void put_vreg(LineOut& out, char kind, std::uint32_t n) {
     out.put(kind);
     out.dec(n);
 }
 // A run of count registers of one kind from first, spacing apart.
-void put_vlist(TextOut& out, char kind, std::uint32_t first, std::uint32_t count, std::uint32_t spacing,
+void put_vlist(LineOut& out, char kind, std::uint32_t first, std::uint32_t count, std::uint32_t spacing,
                const char* lane = "") {
     out.put('{');
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (i) out.str(", ");
+        if (i) put_short(out, ", ");
         put_vreg(out, kind, first + i * spacing);
         out.str(lane);
     }
@@ -106,12 +161,12 @@ void put_vlist(TextOut& out, char kind, std::uint32_t first, std::uint32_t count
 }
 
 // A VFP register: double (D:Vd) or single (Vd:D).
-void put_fp(TextOut& out, bool dbl, std::uint32_t v4, std::uint32_t x) {
+void put_fp(LineOut& out, bool dbl, std::uint32_t v4, std::uint32_t x) {
     if (dbl) put_vreg(out, 'd', (x << 4) | v4);
     else put_vreg(out, 's', (v4 << 1) | x);
 }
 // An Advanced SIMD register: quad (half of D:Vd) or double.
-void put_simd(TextOut& out, bool quad, std::uint32_t v4, std::uint32_t x) {
+void put_simd(LineOut& out, bool quad, std::uint32_t v4, std::uint32_t x) {
     const std::uint32_t d = (x << 4) | v4;
     if (quad) put_vreg(out, 'q', d >> 1);
     else put_vreg(out, 'd', d);
@@ -138,7 +193,7 @@ std::uint32_t thumb_expand_imm(std::uint32_t w) {
 // point: the VFP immediates are (16 + f) / 16 * 2^e with e in -3..4, whose
 // exact decimal expansion has at most seven fraction digits and is already
 // the shortest.
-void put_fp_imm(TextOut& out, std::uint32_t imm8) {
+void put_fp_imm(LineOut& out, std::uint32_t imm8) {
     out.put('#');
     if (bit(imm8, 7)) out.put('-');
     const int exponent = bit(imm8, 6) ? int(field(imm8, 4, 2)) - 3 : int(field(imm8, 4, 2)) + 1;
@@ -189,14 +244,14 @@ std::uint64_t simd_expand_imm(std::uint32_t w) {
     }
 }
 
-void put_simd_imm(TextOut& out, std::uint32_t w) {
+void put_simd_imm(LineOut& out, std::uint32_t w) {
     const std::uint32_t cmode = field(w, 8, 4);
     if (cmode == 15) {
         put_fp_imm(out, (bit(w, 28) << 7) | (field(w, 16, 3) << 4) | field(w, 0, 4));
         return;
     }
     const std::uint64_t v = simd_expand_imm(w);
-    out.str("#0x");
+    put_short(out, "#0x");
     char tmp[16];
     int n = 0;
     std::uint64_t x = v;
@@ -236,16 +291,16 @@ const char* vfp_system_register(std::uint32_t n) {
 
 // The memory operand "[rn, #+-imm]" with pre-, post-index and write-back by
 // the P, U and W bits at p, u and wb.
-void put_indexed(TextOut& out, std::uint32_t rn, bool p, bool u, bool wb, std::uint32_t offset) {
+void put_indexed(LineOut& out, std::uint32_t rn, bool p, bool u, bool wb, std::uint32_t offset) {
     out.put('[');
     put_reg(out, rn);
     if (!p) {
-        out.str("], ");
+        put_short(out, "], ");
         put_signed_imm(out, u, offset);
         return;
     }
     if (offset != 0 || !u || wb) {
-        out.str(", ");
+        put_short(out, ", ");
         put_signed_imm(out, u, offset);
     }
     out.put(']');
@@ -275,7 +330,7 @@ struct MultShape {
 constexpr MultShape kMultShapes[16] = {{4, 1}, {4, 2}, {4, 1}, {4, 1}, {3, 1}, {3, 2}, {3, 1}, {1, 1},
                                        {2, 1}, {2, 2}, {2, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
 
-void put_simd_address(TextOut& out, std::uint32_t w, std::uint32_t align_bits) {
+void put_simd_address(LineOut& out, std::uint32_t w, std::uint32_t align_bits) {
     out.put('[');
     put_reg(out, field(w, 16, 4));
     if (align_bits) {
@@ -287,7 +342,7 @@ void put_simd_address(TextOut& out, std::uint32_t w, std::uint32_t align_bits) {
     if (rm == 13) {
         out.put('!');
     } else if (rm != 15) {
-        out.str(", ");
+        put_short(out, ", ");
         put_reg(out, rm);
     }
 }
@@ -329,7 +384,7 @@ LaneShape lane_shape(std::uint32_t w) {
     return s;
 }
 
-void put_operand(TextOut& out, const Context& c, Op op) {
+void put_operand(LineOut& out, const Context& c, Op op) {
     const std::uint32_t w = c.word;
     switch (op) {
         case None: break;
@@ -355,21 +410,21 @@ void put_operand(TextOut& out, const Context& c, Op op) {
             put_reg(out, field(w, 16, 4));
             if (bit(w, 21)) out.put('!');
             break;
-        case Sp: out.str("sp"); break;
-        case PcReg: out.str("pc"); break;
-        case LrReg: out.str("lr"); break;
+        case Sp: put_short(out, "sp"); break;
+        case PcReg: put_short(out, "pc"); break;
+        case LrReg: put_short(out, "lr"); break;
         case Imm3At6: put_imm(out, field(w, 6, 3)); break;
         case Imm8: put_imm(out, field(w, 0, 8)); break;
         case Imm5Lsl: put_imm(out, field(w, 6, 5)); break;
         case Imm5Shr: put_imm(out, field(w, 6, 5) ? field(w, 6, 5) : 32); break;
         case Imm7x4: put_imm(out, field(w, 0, 7) * 4); break;
         case Imm8x4: put_imm(out, field(w, 0, 8) * 4); break;
-        case Zero: out.str("#0"); break;
+        case Zero: put_short(out, "#0"); break;
         case Imm4At4: put_imm(out, field(w, 4, 4)); break;
         case MemRR:
             out.put('[');
             put_reg(out, field(w, 3, 3));
-            out.str(", ");
+            put_short(out, ", ");
             put_reg(out, field(w, 6, 3));
             out.put(']');
             break;
@@ -395,7 +450,7 @@ void put_operand(TextOut& out, const Context& c, Op op) {
             if (bit(w, 1)) out.put('i');
             if (bit(w, 0)) out.put('f');
             break;
-        case ItCond: out.str(kConditions[field(w, 4, 4)]); break;
+        case ItCond: put_short(out, kConditions[field(w, 4, 4)]); break;
         case TImm: put_imm(out, thumb_expand_imm(w)); break;
         case Imm12: put_imm(out, (bit(w, 26) << 11) | (field(w, 12, 3) << 8) | field(w, 0, 8)); break;
         case Imm16:
@@ -414,10 +469,10 @@ void put_operand(TextOut& out, const Context& c, Op op) {
         case SatShiftTail: {
             const std::uint32_t amount = (field(w, 12, 3) << 2) | field(w, 6, 2);
             if (bit(w, 21)) {
-                out.str(", asr #");
+                put_short(out, ", asr #");
                 out.dec(amount);
             } else if (amount) {
-                out.str(", lsl #");
+                put_short(out, ", lsl #");
                 out.dec(amount);
             }
             break;
@@ -450,8 +505,8 @@ void put_operand(TextOut& out, const Context& c, Op op) {
         case MsrReg: {
             const std::uint32_t mask = field(w, 8, 4);
             if (!bit(w, 20) && (mask & 3) == 0 && mask) {
-                out.str("apsr_");
-                if (mask & 8) out.str("nzcvq");
+                put_short(out, "apsr_");
+                if (mask & 8) put_short(out, "nzcvq");
                 if (mask & 4) out.put('g');
             } else {
                 out.str(bit(w, 20) ? "spsr_" : "cpsr_");
@@ -488,9 +543,9 @@ void put_operand(TextOut& out, const Context& c, Op op) {
         case MemTbh:
             out.put('[');
             put_reg(out, field(w, 16, 4));
-            out.str(", ");
+            put_short(out, ", ");
             put_reg(out, field(w, 0, 4));
-            if (op == MemTbh) out.str(", lsl #1");
+            if (op == MemTbh) put_short(out, ", lsl #1");
             out.put(']');
             break;
         case MemDual:
@@ -503,10 +558,10 @@ void put_operand(TextOut& out, const Context& c, Op op) {
         case MemReg:
             out.put('[');
             put_reg(out, field(w, 16, 4));
-            out.str(", ");
+            put_short(out, ", ");
             put_reg(out, field(w, 0, 4));
             if (field(w, 4, 2)) {
-                out.str(", lsl #");
+                put_short(out, ", lsl #");
                 out.dec(field(w, 4, 2));
             }
             out.put(']');
@@ -519,12 +574,12 @@ void put_operand(TextOut& out, const Context& c, Op op) {
             const std::uint32_t type = field(w, 4, 2), amount = (field(w, 12, 3) << 2) | field(w, 6, 2);
             if (amount == 0 && type == 0) break;
             if (amount == 0 && type == 3) {
-                out.str(", rrx");
+                put_short(out, ", rrx");
                 break;
             }
-            out.str(", ");
-            out.str(kShifts[type]);
-            out.str(" #");
+            put_short(out, ", ");
+            put_short(out, kShifts[type]);
+            put_short(out, " #");
             out.dec(amount ? amount : 32);
             break;
         }
@@ -544,7 +599,7 @@ void put_operand(TextOut& out, const Context& c, Op op) {
         }
         case RotTail:
             if (field(w, 4, 2)) {
-                out.str(", ror #");
+                put_short(out, ", ror #");
                 out.dec(field(w, 4, 2) * 8);
             }
             break;
@@ -564,7 +619,7 @@ void put_operand(TextOut& out, const Context& c, Op op) {
             if (!bit(w, 24) && !bit(w, 21)) {
                 out.put('[');
                 put_reg(out, field(w, 16, 4));
-                out.str("], {");
+                put_short(out, "], {");
                 out.dec(field(w, 0, 8));
                 out.put('}');
             } else {
@@ -604,7 +659,12 @@ void put_operand(TextOut& out, const Context& c, Op op) {
             if (const char* name = vfp_system_register(field(w, 16, 4))) out.str(name);
             else put_vreg(out, 'c', field(w, 16, 4));
             break;
-        case ApsrNzcv: out.str("APSR_nzcv"); break;
+        case ApsrNzcv: put_short(out, "APSR_nzcv"); break;
+        case RtApsr:
+            // A coprocessor read into pc sets the flags instead.
+            if (field(w, 12, 4) == 15) put_short(out, "APSR_nzcv");
+            else put_reg(out, field(w, 12, 4));
+            break;
         case VfpMem:
             if (field(w, 16, 4) == 15)
                 put_target(out, c, bit(w, 23) ? c.aligned_pc() + field(w, 0, 8) * 4
@@ -704,13 +764,13 @@ constexpr bool is_tail(Op op) {
     return op == SatShiftTail || op == PkhLslTail || op == PkhAsrTail || op == RotTail;
 }
 
-void put_size(TextOut& out, char kind, std::uint32_t bits) {
+void put_size(LineOut& out, char kind, std::uint32_t bits) {
     out.put('.');
     if (kind) out.put(kind);
     out.dec(bits);
 }
 
-void put_suffix(TextOut& out, Sfx sfx, std::uint32_t w) {
+void put_suffix(LineOut& out, Sfx sfx, std::uint32_t w) {
     const std::uint32_t size20 = 8u << field(w, 20, 2), size18 = 8u << field(w, 18, 2);
     const char sign28 = bit(w, 28) ? 'u' : 's';
     switch (sfx) {
@@ -727,11 +787,11 @@ void put_suffix(TextOut& out, Sfx sfx, std::uint32_t w) {
         case N18: put_size(out, 0, size18); break;
         case SU18At7: put_size(out, bit(w, 7) ? 'u' : 's', size18); break;
         case S18F10:
-            if (bit(w, 10)) out.str(".f32");
+            if (bit(w, 10)) put_short(out, ".f32");
             else put_size(out, 's', size18);
             break;
         case I18F10:
-            if (bit(w, 10)) out.str(".f32");
+            if (bit(w, 10)) put_short(out, ".f32");
             else put_size(out, 'i', size18);
             break;
         case I18x2: put_size(out, 'i', 2 * size18); break;
@@ -747,10 +807,10 @@ void put_suffix(TextOut& out, Sfx sfx, std::uint32_t w) {
         case SUsh2: put_size(out, sign28, 2 * shift_esize(w)); break;
         case ImmDt: {
             const std::uint32_t cmode = field(w, 8, 4);
-            if (cmode == 15) out.str(".f32");
+            if (cmode == 15) put_short(out, ".f32");
             else if (cmode == 14) out.str(bit(w, 5) ? ".i64" : ".i8");
-            else if ((cmode & 0xC) == 8) out.str(".i16");
-            else out.str(".i32");
+            else if ((cmode & 0xC) == 8) put_short(out, ".i16");
+            else put_short(out, ".i32");
             break;
         }
         case DupDt: out.str(bit(w, 22) ? ".8" : bit(w, 5) ? ".16" : ".32"); break;
@@ -788,11 +848,11 @@ constexpr std::size_t kMnemonicColumn = 12;
 
 // The mnemonic: its base (up to the first '.'), the s suffix, the condition,
 // the fixed dotted part and the data-type suffix; then the operand column.
-void put_instruction(TextOut& out, const Row& row, const Context& c, std::uint32_t it_cond) {
+void put_instruction(LineOut& out, const Row& row, const Context& c, std::uint32_t it_cond) {
     const char* m = row.mnemonic;
     const char* dot = m;
     while (*dot && *dot != '.') ++dot;
-    out.str(std::string_view(m, static_cast<std::size_t>(dot - m)));
+    put_short(out, std::string_view(m, static_cast<std::size_t>(dot - m)));
     if (row.flags & kIt) {
         // Then/else letters: the mask bits above its lowest set bit, each
         // "t" when it equals the first condition's low bit.
@@ -806,19 +866,22 @@ void put_instruction(TextOut& out, const Row& row, const Context& c, std::uint32
     std::uint32_t cond = it_cond;
     if (row.flags & kCond8) cond = field(c.word, 8, 4);
     if (row.flags & kCond22) cond = field(c.word, 22, 4);
-    if (cond < 14) out.str(kConditions[cond]);
-    out.str(dot);
+    if (cond < 14) put_short(out, kConditions[cond]);
+    for (const char* p = dot; *p; ++p) out.put(*p);
     put_suffix(out, row.sfx, c.word);
     if (row.ops[0] == None) return;
     if (out.size() < kMnemonicColumn) out.pad_to(kMnemonicColumn);
     else out.put(' ');
     for (std::size_t i = 0; i < std::size(row.ops) && row.ops[i] != None; ++i) {
-        if (i && !is_tail(row.ops[i])) out.str(", ");
+        if (i && !is_tail(row.ops[i])) {
+            out.put(',');
+            out.put(' ');
+        }
         put_operand(out, c, row.ops[i]);
     }
 }
 
-void put_halfword(TextOut& out, std::uint32_t hw) { out.hex(hw & 0xFFFF, 4); }
+void put_halfword(LineOut& out, std::uint32_t hw) { out.hex(hw & 0xFFFF, 4); }
 
 // A quadword operand names an even doubleword register; an odd one makes
 // the encoding undefined.
@@ -870,10 +933,25 @@ bool lane_form_allocated(std::uint32_t w) {
     }
 }
 
-bool row_applies(const Row& row, std::uint32_t word) {
+// Rows with Advanced SIMD register operands, found once.
+constexpr bool has_simd_registers(const Row& row) {
+    for (Op op : row.ops)
+        if (op == VD || op == VN || op == VM || op == QD || op == QN || op == QM || op == VDQ28 || op == VNQ28)
+            return true;
+    return false;
+}
+template <const Row* Table, std::size_t N>
+constexpr auto simd_rows() {
+    std::array<bool, N> simd{};
+    for (std::size_t i = 0; i < N; ++i) simd[i] = has_simd_registers(Table[i]);
+    return simd;
+}
+constexpr auto kSimd32 = simd_rows<kRows32, kRow32Count>();
+
+bool row_applies(const Row& row, std::uint32_t word, bool simd) {
     if ((word & row.mask) != row.value) return false;
     if (row.ops[0] == LaneList || row.ops[0] == AllList) return lane_form_allocated(word);
-    if (!quad_registers_even(row, word)) return false;
+    if (simd && !quad_registers_even(row, word)) return false;
     if (row.flags & kVnEqVm)
         return field(word, 16, 4) == field(word, 0, 4) && bit(word, 7) == bit(word, 5);
     return true;
@@ -881,17 +959,34 @@ bool row_applies(const Row& row, std::uint32_t word) {
 
 }  // namespace
 
-std::size_t thumb_row16_of(std::uint16_t hw) {
-    const std::uint32_t g = hw >> 10;
-    for (std::size_t i = kStart16[g]; i < kStart16[g + 1]; ++i)
-        if (row_applies(kRows16[kGroup16[i]], hw)) return kGroup16[i];
-    return kRow16Count - 1;
-}
+namespace {
+// Every halfword's row, found once: the 16-bit table is small enough to
+// answer each halfword by a lookup.
+constexpr auto kRowOfHalfword = [] {
+    static_assert(kRow16Count < 256);
+    std::array<std::uint8_t, 0x10000> rows{};
+    for (std::uint32_t hw = 0; hw < 0x10000; ++hw) {
+        std::size_t found = kRow16Count - 1;
+        const std::uint32_t g = hw >> 10;
+        for (std::size_t i = kStart16[g]; i < kStart16[g + 1]; ++i) {
+            const Row& row = kRows16[kGroup16[i]];
+            if ((hw & row.mask) == row.value) {
+                found = kGroup16[i];
+                break;
+            }
+        }
+        rows[hw] = static_cast<std::uint8_t>(found);
+    }
+    return rows;
+}();
+}  // namespace
+
+std::size_t thumb_row16_of(std::uint16_t hw) { return kRowOfHalfword[hw]; }
 
 std::size_t thumb_row32_of(std::uint32_t word) {
     const std::uint32_t g = field(word, 20, 9);
     for (std::size_t i = kStart32[g]; i < kStart32[g + 1]; ++i)
-        if (row_applies(kRows32[kGroup32[i]], word)) return kGroup32[i];
+        if (row_applies(kRows32[kGroup32[i]], word, kSimd32[kGroup32[i]])) return kGroup32[i];
     return kRow32Count - 1;
 }
 
@@ -900,7 +995,7 @@ bool thumb_row32_defined(std::size_t row) { return row < kRow32Count && kRows32[
 
 std::size_t thumb_decode_halfwords(std::uint32_t pc, std::uint16_t hw1, std::uint16_t hw2, char* text,
                                    std::size_t text_size, ThumbItState& it, const TargetContext* targets) {
-    TextOut out(text, text_size);
+    LineOut out;
     // The condition the IT block gives this instruction (16: none).
     const std::uint32_t it_cond = it.bits ? it.bits >> 4 : 16;
     const bool wide = thumb_is_wide(hw1);
@@ -911,16 +1006,18 @@ std::size_t thumb_decode_halfwords(std::uint32_t pc, std::uint16_t hw1, std::uin
     else it.bits = static_cast<std::uint8_t>((it.bits & 0xE0) | ((it.bits << 1) & 0x1F));
 
     if (!row.mnemonic) {
-        out.str("undefined instruction ");
+        put_short(out, "undefined instruction ");
         put_halfword(out, hw1);
         if (wide) {
             out.put(' ');
             put_halfword(out, hw2);
         }
+        out.copy_to(text, text_size);
         return wide ? 4 : 2;
     }
     const Context c{pc, word, wide, targets};
     put_instruction(out, row, c, it_cond);
+    out.copy_to(text, text_size);
     // An IT with a zero mask is a hint (handled by its own rows), so a
     // matched IT row always opens a block.
     if (row.flags & kIt) it.bits = static_cast<std::uint8_t>(hw1 & 0xFF);
@@ -933,9 +1030,10 @@ std::size_t thumb_decode_one(std::uint32_t pc, const ByteView& code, std::uint64
         static_cast<std::uint16_t>(code.u8_or_zero(pos) | (std::uint32_t(code.u8_or_zero(pos + 1)) << 8));
     if (thumb_is_wide(hw1) && pos + 4 > code.size()) {
         // The second halfword lies past the section.
-        TextOut out(text, text_size);
-        out.str("undefined instruction ");
+        LineOut out;
+        put_short(out, "undefined instruction ");
         put_halfword(out, hw1);
+        out.copy_to(text, text_size);
         it.bits = 0;
         return 2;
     }

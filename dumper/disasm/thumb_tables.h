@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 namespace binspy::disasm::thumb {
 
@@ -35,7 +36,7 @@ enum Op : std::uint8_t {
     Cp, Opc1At21, Opc1At20, Opc1At4, Opc2, CRd, CRn, CRm, CpAddr,
     // VFP: s or d by bit 8 (F), fixed single (S) and double (D) registers.
     FD, FN, FM, SD, SN, SM, SM1, DD, DN, DM, VfpImm, FixFbits, ScalarD, DupReg, SysReg, ApsrNzcv, VfpMem,
-    DList, SList,
+    DList, SList, RtApsr,
     // Advanced SIMD: q or d by bit 6 (V) or bit 28 (V...Q28), fixed quad (Q).
     VD, VN, VM, QD, QN, QM, VDQ28, VNQ28, DMScalar, NeonImm, ShrImm, ShlImm, ShrNImm, FBits64, ShiftSize,
     Imm4At8, TblList, DupScalar, MultList, MultAddr, LaneList, LaneAddr, AllList, AllAddr,
@@ -71,11 +72,11 @@ struct Row {
     Op ops[6];
 };
 
-inline constexpr const char* kRegisters[16] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6", "r7",
-                                               "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc"};
-inline constexpr const char* kConditions[16] = {"eq", "ne", "hs", "lo", "mi", "pl", "vs", "vc",
-                                                "hi", "ls", "ge", "lt", "gt", "le", "al", "nv"};
-inline constexpr const char* kShifts[4] = {"lsl", "lsr", "asr", "ror"};
+inline constexpr std::string_view kRegisters[16] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6", "r7",
+                                                    "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc"};
+inline constexpr std::string_view kConditions[16] = {"eq", "ne", "hs", "lo", "mi", "pl", "vs", "vc",
+                                                     "hi", "ls", "ge", "lt", "gt", "le", "al", "nv"};
+inline constexpr std::string_view kShifts[4] = {"lsl", "lsr", "asr", "ror"};
 
 // clang-format off
 inline constexpr Row kRows16[] = {
@@ -782,8 +783,8 @@ inline constexpr Row kRows32[] = {
     {0xFC500000, 0xFFF00000, "mrrc2", NoSfx, 0, {Cp, Opc1At4, R12, R16, CRm}},
     {0xEE000010, 0xFF100010, "mcr", NoSfx, 0, {Cp, Opc1At21, R12, CRn, CRm, Opc2}},
     {0xFE000010, 0xFF100010, "mcr2", NoSfx, 0, {Cp, Opc1At21, R12, CRn, CRm, Opc2}},
-    {0xEE100010, 0xFF100010, "mrc", NoSfx, 0, {Cp, Opc1At21, R12, CRn, CRm, Opc2}},
-    {0xFE100010, 0xFF100010, "mrc2", NoSfx, 0, {Cp, Opc1At21, R12, CRn, CRm, Opc2}},
+    {0xEE100010, 0xFF100010, "mrc", NoSfx, 0, {Cp, Opc1At21, RtApsr, CRn, CRm, Opc2}},
+    {0xFE100010, 0xFF100010, "mrc2", NoSfx, 0, {Cp, Opc1At21, RtApsr, CRn, CRm, Opc2}},
     {0xEE000000, 0xFF000010, "cdp", NoSfx, 0, {Cp, Opc1At20, CRd, CRn, CRm, Opc2}},
     {0xFE000000, 0xFF000010, "cdp2", NoSfx, 0, {Cp, Opc1At20, CRd, CRn, CRm, Opc2}},
     {0xEC000000, 0xEFA00000, nullptr, NoSfx, 0, {}},

@@ -127,6 +127,10 @@ def explained(addr, om, oo, tm, to):
             return reason("should-be-zero bits", "unpredictable encodings decode as the instruction")
         if len(hws) == 2 and (hws[0] & 0xFB10) == 0xF300 and (hws[0] & 0x0400 or hws[1] & 0x0020):
             return reason("should-be-zero bits", "unpredictable encodings decode as the instruction")
+    # The flags as the target of a coprocessor read: the reference manual's
+    # spelling, as vmrs prints it (the peer writes it in lower case there).
+    if om == tm and oo == to.replace("apsr_nzcv", "APSR_nzcv"):
+        return reason("APSR_nzcv spelling", "the flags register prints as APSR_nzcv in mrc as in vmrs")
     # The Windows divide-by-zero trap: llvm names udf #249 by its use.
     if tm == "__brkdiv0" and om == "udf" and oo == "#249":
         return reason("udf #249", "llvm names the platform's divide-by-zero trap")

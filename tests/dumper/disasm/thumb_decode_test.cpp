@@ -576,6 +576,8 @@ TEST(ThumbDecode, UnallocatedEncodings) {
     // Should-be-zero bits are unpredictable, not undefined: decoded.
     EXPECT_EQ(decode(0x4706), ins("bx", "r0"));
     EXPECT_EQ(decode(0xF7CE, 0x4007), ins("ubfx", "r0, lr, #16, #8"));
+    // A coprocessor read into pc sets the flags.
+    EXPECT_EQ(decode(0xFE1C, 0xFFFF), ins("mrc2", "p15, #0, APSR_nzcv, c12, c15, #7"));
 }
 
 TEST(ThumbDecode, ListingForm) {
