@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "dumper/disasm/arm64.h"
 #include "dumper/disasm/arm64_tables.h"
@@ -14,27 +15,34 @@ using arm64::kRowCount;
 using arm64::kRows;
 using arm64::When;
 
-// The rows that can match a word, grouped by bits 24-31, each group in table
-// order: a word is tried only against the rows of its group.
-constexpr bool row_fits_group(const arm64::Row& row, std::uint32_t group) {
-    return ((row.value ^ (group << 24)) & row.mask & 0xFF000000u) == 0;
-}
-constexpr auto kGroupStart = [] {
-    std::array<std::uint16_t, 257> start{};
-    std::size_t n = 0;
-    for (std::uint32_t g = 0; g < 256; ++g) {
-        start[g] = static_cast<std::uint16_t>(n);
-        for (const arm64::Row& row : kRows) n += row_fits_group(row, g) ? 1 : 0;
+// The rows that can match a word, grouped by bits 21-31, each group in table
+// order: a word is tried only against the rows of its group. A row joins
+// every group its mask leaves possible (its free key bits enumerated).
+constexpr unsigned kKeyShift = 21;
+constexpr std::uint32_t kGroupCount = 1u << (32 - kKeyShift);
+
+template <typename Visit>
+constexpr void for_each_group(const arm64::Row& row, Visit visit) {
+    const std::uint32_t fixed = row.mask >> kKeyShift, value = (row.value >> kKeyShift) & fixed;
+    const std::uint32_t free = ~fixed & (kGroupCount - 1);
+    for (std::uint32_t sub = free;; sub = (sub - 1) & free) {
+        visit(value | sub);
+        if (sub == 0) break;
     }
-    start[256] = static_cast<std::uint16_t>(n);
+}
+
+constexpr auto kGroupStart = [] {
+    std::array<std::uint32_t, kGroupCount + 1> start{};
+    for (const arm64::Row& row : kRows) for_each_group(row, [&](std::uint32_t g) { ++start[g + 1]; });
+    for (std::uint32_t g = 0; g < kGroupCount; ++g) start[g + 1] += start[g];
     return start;
 }();
 constexpr auto kGroupRows = [] {
-    std::array<std::uint16_t, kGroupStart[256]> rows{};
-    std::size_t n = 0;
-    for (std::uint32_t g = 0; g < 256; ++g)
-        for (std::size_t r = 0; r < kRowCount; ++r)
-            if (row_fits_group(kRows[r], g)) rows[n++] = static_cast<std::uint16_t>(r);
+    std::array<std::uint16_t, kGroupStart[kGroupCount]> rows{};
+    std::array<std::uint32_t, kGroupCount> next{};
+    for (std::uint32_t g = 0; g < kGroupCount; ++g) next[g] = kGroupStart[g];
+    for (std::size_t r = 0; r < kRowCount; ++r)
+        for_each_group(kRows[r], [&](std::uint32_t g) { rows[next[g]++] = static_cast<std::uint16_t>(r); });
     return rows;
 }();
 
@@ -443,7 +451,12 @@ struct Expander {
     }
 
     void named(const char* name, std::size_t len, bool has_field, unsigned from, unsigned to) {
-        auto is = [&](const char* s) { return std::strlen(s) == len && std::memcmp(s, name, len) == 0; };
+        // The formatter names are literals: their lengths are known here, so a
+        // name is told apart by its length and first letter before any compare.
+        auto is = [&](const auto& literal) {
+            constexpr std::size_t n = sizeof(literal) - 1;
+            return n == len && literal[0] == name[0] && std::memcmp(literal, name, n) == 0;
+        };
         const std::uint32_t rd = field(word, 0, 4), rn = field(word, 5, 9), rm = field(word, 16, 20);
         const bool sf = bit(word, 31), q = bit(word, 30);
         const std::uint32_t size = field(word, 22, 23);
@@ -829,7 +842,10 @@ struct Expander {
                 continue;
             }
             if (*p != '%') {
-                out.put(*p++);
+                const char* q = p;
+                while (*q && *q != '%' && *q != '\t') ++q;
+                out.str(std::string_view(p, std::size_t(q - p)));
+                p = q;
                 continue;
             }
             ++p;
@@ -908,7 +924,7 @@ struct Expander {
 }  // namespace
 
 std::size_t arm64_row_of(std::uint32_t word) {
-    const std::uint32_t group = word >> 24;
+    const std::uint32_t group = word >> kKeyShift;
     const std::uint16_t* begin = kGroupRows.data() + kGroupStart[group];
     const std::uint16_t* end = kGroupRows.data() + kGroupStart[group + 1];
     for (const std::uint16_t* r = begin; r != end; ++r) {
