@@ -310,6 +310,34 @@ class GtkSurface(unittest.TestCase):
         out = p.finish()
         self.assertEqual((out[0], out[-2:]), (".F.", ["SI", ".T."]))
 
+    def test_option_window_dragged_by_its_title_takes_the_new_place(self):
+        # The title is the window's drag handle: the window manager moves the
+        # window while the button is held, and the program then knows the
+        # place (its help action reads it).
+        p = self.start("XR_WANCHO := 800", "XR_WALTO := 600", "XR_WCOL := 0", "XR_WFIL := 0", "XR_WLIENZO := 800",
+                       "s := {}",
+                       "XR_OPCION('Texto', 'SI', 5, '', 'Titulo', 'XR_WINSTACKADD(@s, XR_GETCURRENTWINDOW())')",
+                       "s[1][2]", "s[1][3]")
+        want_frame, _ = self.option_window(800, 600, 0, 0, 1, 5, ["SI"])
+        wid = self.window("^XR_OP", want_frame)
+        start = centre(wid, children(wid)["LTitulo"])
+        x(["xdotool", "mousemove", "--sync", str(start[0]), str(start[1])], check=True)
+        x(["xdotool", "mousedown", "1"], check=True)
+        try:
+            # In steps to 100 right and 50 up, as a hand moves.
+            for dx, dy in ((25, -12), (50, -24), (75, -36), (100, -50)):
+                time.sleep(0.1)
+                x(["xdotool", "mousemove", "--sync", str(start[0] + dx), str(start[1] + dy)], check=True)
+            time.sleep(0.2)
+        finally:
+            x(["xdotool", "mouseup", "1"], check=True)
+        moved = (want_frame[0] + 100, want_frame[1] - 50) + want_frame[2:]
+        self.window("^XR_OP", moved)
+        activate(wid)
+        key("F1", "Escape")
+        self.gone("^XR_OP")
+        self.assertEqual(p.finish()[-2:], ["%010d" % moved[1], "%010d" % moved[0]])
+
     def test_menu_framed_by_the_manager_left_with_escape_or_a_double_click(self):
         w, h = 800, 600
         canvas = ["XR_WANCHO := %d" % w, "XR_WALTO := %d" % h, "XR_WCOL := 0", "XR_WFIL := 0", "XR_WLIENZO := %d" % w]
