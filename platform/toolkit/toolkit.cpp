@@ -92,6 +92,8 @@ void StderrPresenter::trace(std::string_view line) {
   std::fflush(stderr);
 }
 
+RecordingPresenter::~RecordingPresenter() = default;
+
 void RecordingPresenter::window_shown(const Window& window) { windows.push_back(window); }
 
 const Window* RecordingPresenter::shown(std::string_view name) const {

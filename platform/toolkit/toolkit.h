@@ -61,6 +61,9 @@ class StderrPresenter : public Presenter {
 // inspection (tests).
 class RecordingPresenter : public Presenter {
  public:
+  // Out of line: Window is complete only in the model's own files, and some
+  // standard libraries check that when the vector's destructor is instantiated.
+  ~RecordingPresenter() override;
   void present(const Box& box) override { boxes.push_back(box); }
   void window_shown(const Window& window) override;
   void trace(std::string_view line) override { events.emplace_back(line); }
