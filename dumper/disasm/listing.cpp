@@ -439,9 +439,38 @@ void list_code_section(const DumpContext& ctx, const IsaListing& isa_row, std::u
         if (find_label(ctx, labels, pc, label, sizeof label)) o.print("\n%s:\n", label);
         sync_source_to_address(ctx, pc);
 
-        std::size_t length = isa->thumb ? disasm::thumb_decode_one(static_cast<std::uint32_t>(pc), section_code, pos,
-                                                                   text, sizeof text, it_block, &targets)
-                                        : isa->decode(pc, code, pos, text, sizeof text, &targets);
+        if (isa->thumb) {
+            // The whole line in one piece: address, halfwords, text.
+            char line[kTextSize + 64];
+            char* p = line;
+            *p++ = ' ';
+            *p++ = ' ';
+            *p++ = '[';
+            for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) *p++ = "0123456789ABCDEF"[(pc >> shift) & 0xF];
+            *p++ = ']';
+            *p++ = ' ';
+            const std::uint32_t hw1 = section_code.u8_or_zero(pos) | (std::uint32_t(section_code.u8_or_zero(pos + 1)) << 8);
+            const std::size_t length = disasm::thumb_is_wide(std::uint16_t(hw1)) && pos + 4 <= section_code.size() ? 4 : 2;
+            if (code_bytes) {
+                char* const column = p;
+                for (std::size_t k = 0; k < length; k += 2) {
+                    if (k) *p++ = ' ';
+                    std::memcpy(p, &kHexPairs[2 * std::size_t(section_code.u8_or_zero(pos + k + 1))], 2);
+                    std::memcpy(p + 2, &kHexPairs[2 * std::size_t(section_code.u8_or_zero(pos + k))], 2);
+                    p += 4;
+                }
+                while (p - column < isa->code_bytes_width) *p++ = ' ';
+                *p++ = ' ';
+            }
+            disasm::thumb_decode_one(static_cast<std::uint32_t>(pc), section_code, pos, p,
+                                     sizeof line - 1 - static_cast<std::size_t>(p - line), it_block, &targets);
+            p += std::strlen(p);
+            *p++ = '\n';
+            o.write(std::string_view(line, static_cast<std::size_t>(p - line)));
+            pos += length;
+            continue;
+        }
+        std::size_t length = isa->decode(pc, code, pos, text, sizeof text, &targets);
         if (length == 0) length = 1;
         const std::size_t step = isa->fixed_step ? std::size_t(isa->fixed_step) : length;
 
@@ -453,22 +482,7 @@ void list_code_section(const DumpContext& ctx, const IsaListing& isa_row, std::u
         head.hex(pc, digits);
         head.put(']');
         head.put(' ');
-        if (code_bytes && isa->thumb) {
-            int written = 0;
-            for (std::size_t k = 0; k < length; k += 2) {
-                head.room(5);
-                if (k) {
-                    head.put(' ');
-                    ++written;
-                }
-                head.byte(section_code.u8_or_zero(pos + k + 1));
-                head.byte(section_code.u8_or_zero(pos + k));
-                written += 4;
-            }
-            const std::size_t pad = std::size_t(std::max(isa->code_bytes_width - written, 0)) + 1;
-            head.room(pad);
-            head.blanks(pad);
-        } else if (code_bytes) {
+        if (code_bytes) {
             int written = 0;
             const std::size_t count = isa->word_msb_first ? step : length;
             for (std::size_t k = 0; k < count; ++k, written += 2) {

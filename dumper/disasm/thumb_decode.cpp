@@ -848,11 +848,30 @@ constexpr std::size_t kMnemonicColumn = 12;
 
 // The mnemonic: its base (up to the first '.'), the s suffix, the condition,
 // the fixed dotted part and the data-type suffix; then the operand column.
-void put_instruction(LineOut& out, const Row& row, const Context& c, std::uint32_t it_cond) {
+// The length of each row's mnemonic before its first '.', and in whole,
+// found once.
+struct MnemonicSplit {
+    std::uint8_t base, length;
+};
+template <const Row* Table, std::size_t N>
+constexpr auto mnemonic_splits() {
+    std::array<MnemonicSplit, N> splits{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const char* m = Table[i].mnemonic;
+        if (!m) continue;
+        std::size_t n = 0, base = ~std::size_t(0);
+        for (; m[n]; ++n)
+            if (m[n] == '.' && base == ~std::size_t(0)) base = n;
+        splits[i] = {static_cast<std::uint8_t>(base == ~std::size_t(0) ? n : base), static_cast<std::uint8_t>(n)};
+    }
+    return splits;
+}
+constexpr auto kSplit16 = mnemonic_splits<kRows16, kRow16Count>();
+constexpr auto kSplit32 = mnemonic_splits<kRows32, kRow32Count>();
+
+void put_instruction(LineOut& out, const Row& row, MnemonicSplit split, const Context& c, std::uint32_t it_cond) {
     const char* m = row.mnemonic;
-    const char* dot = m;
-    while (*dot && *dot != '.') ++dot;
-    put_short(out, std::string_view(m, static_cast<std::size_t>(dot - m)));
+    put_short(out, std::string_view(m, split.base));
     if (row.flags & kIt) {
         // Then/else letters: the mask bits above its lowest set bit, each
         // "t" when it equals the first condition's low bit.
@@ -867,7 +886,7 @@ void put_instruction(LineOut& out, const Row& row, const Context& c, std::uint32
     if (row.flags & kCond8) cond = field(c.word, 8, 4);
     if (row.flags & kCond22) cond = field(c.word, 22, 4);
     if (cond < 14) put_short(out, kConditions[cond]);
-    for (const char* p = dot; *p; ++p) out.put(*p);
+    put_short(out, std::string_view(m + split.base, std::size_t(split.length - split.base)));
     put_suffix(out, row.sfx, c.word);
     if (row.ops[0] == None) return;
     if (out.size() < kMnemonicColumn) out.pad_to(kMnemonicColumn);
@@ -1000,7 +1019,8 @@ std::size_t thumb_decode_halfwords(std::uint32_t pc, std::uint16_t hw1, std::uin
     const std::uint32_t it_cond = it.bits ? it.bits >> 4 : 16;
     const bool wide = thumb_is_wide(hw1);
     const std::uint32_t word = wide ? (std::uint32_t(hw1) << 16) | hw2 : hw1;
-    const Row& row = wide ? kRows32[thumb_row32_of(word)] : kRows16[thumb_row16_of(hw1)];
+    const std::size_t index = wide ? thumb_row32_of(word) : thumb_row16_of(hw1);
+    const Row& row = wide ? kRows32[index] : kRows16[index];
     // Advance the block past this instruction (ITAdvance).
     if ((it.bits & 7) == 0) it.bits = 0;
     else it.bits = static_cast<std::uint8_t>((it.bits & 0xE0) | ((it.bits << 1) & 0x1F));
@@ -1016,7 +1036,7 @@ std::size_t thumb_decode_halfwords(std::uint32_t pc, std::uint16_t hw1, std::uin
         return wide ? 4 : 2;
     }
     const Context c{pc, word, wide, targets};
-    put_instruction(out, row, c, it_cond);
+    put_instruction(out, row, wide ? kSplit32[index] : kSplit16[index], c, it_cond);
     out.copy_to(text, text_size);
     // An IT with a zero mask is a hint (handled by its own rows), so a
     // matched IT row always opens a block.
