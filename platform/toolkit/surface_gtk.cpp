@@ -121,6 +121,15 @@ struct DrawnControl {
   GtkCssProvider* back_css = nullptr;
 };
 
+// The window manager's frame around a decorated window. Frames differ by the
+// window's kind (a window the user cannot size has no handle at the bottom),
+// so each window learns its own; a new one starts from the last frame seen.
+struct Extents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+  bool operator==(const Extents&) const = default;
+};
+Extents g_frame;
+
 struct DrawnWindow {
   GtkWidget* window = nullptr;
   GtkWidget* fixed = nullptr;
@@ -130,6 +139,7 @@ struct DrawnWindow {
   std::string title, focused, style;
   bool shown = false, topmost = false, moving = false, decorated = true;
   bool placed = false;  // the real rectangle was the model's once: later moves are the user's
+  Extents frame;        // the manager's frame around this window, as last seen or guessed
   WindowState state = WindowState::Normal;
   GtkCssProvider* css = nullptr;
 };
@@ -146,14 +156,6 @@ struct Applying {
   Applying() { ++g_applying; }
   ~Applying() { --g_applying; }
 };
-
-// The window manager's frame around a decorated window, learnt from the
-// first decorated window mapped (every frame of one manager is alike).
-struct Extents {
-  int left = 0, right = 0, top = 0, bottom = 0;
-};
-Extents g_frame;
-bool g_frame_known = false;
 
 // The last pointer press on a control: a move the model starts from it
 // follows that press.
@@ -435,9 +437,10 @@ bool frame_rect(GtkWidget* window, GdkRectangle* frame, GdkRectangle* client) {
   return true;
 }
 
-// A window moved or sized: the first time the frame is seen its extents are
-// learnt; once the window stood where the model has it, a move that is not
-// ours is the user's, and the model takes the place.
+// A window moved or sized: a frame other than the one its size was reckoned
+// with is learnt and the window placed again; once the window stood where
+// the model has it, a move that is not ours is the user's, and the model
+// takes the place.
 gboolean on_configure(GtkWidget* window, GdkEvent*, gpointer data) {
   const std::string name = static_cast<const char*>(data);
   DrawnWindow* d = drawn_of(name);
@@ -446,11 +449,10 @@ gboolean on_configure(GtkWidget* window, GdkEvent*, gpointer data) {
   if (d->decorated && frame.width > client.width) {
     const Extents e{client.x - frame.x, frame.x + frame.width - client.x - client.width, client.y - frame.y,
                     frame.y + frame.height - client.y - client.height};
-    if (!g_frame_known || e.left != g_frame.left || e.top != g_frame.top || e.right != g_frame.right ||
-        e.bottom != g_frame.bottom) {
-      g_frame = e;
-      g_frame_known = true;
-      for (auto& [key, other] : drawn()) other.row = -1;  // placed again with the frame known
+    g_frame = e;
+    if (!(e == d->frame)) {
+      d->frame = e;
+      d->row = -1;  // placed again, at the next pump, with its own frame
       return FALSE;
     }
   }
@@ -684,7 +686,7 @@ void sync_window(const Window& w) {
   if (w.state == WindowState::Normal &&
       (w.row() != d.row || w.col() != d.col || w.width() != d.width || w.height() != d.height)) {
     // GTK sizes the client area; the frame is the window manager's.
-    const Extents e = d.decorated ? g_frame : Extents{};
+    const Extents e = d.decorated ? d.frame : Extents{};
     const int width = std::max(1, w.width() - e.left - e.right), height = std::max(1, w.height() - e.top - e.bottom);
     set_rect(d.fixed, 0, 0, width, height);
     gtk_window_move(gw, w.col(), w.row());
@@ -761,6 +763,7 @@ class GtkSurface : public Surface {
     DrawnWindow d;
     d.name = w.name();
     d.decorated = w.spec.caption;
+    d.frame = g_frame;
     d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* gw = GTK_WINDOW(d.window);
     // The model's name as the X window's class, so the window can be found.
