@@ -47,11 +47,19 @@ struct Decoder {
     unsigned vl = 0;
     bool vw = false;
     unsigned vvvv = 0;
+    // EVEX: the opmask, zeroing, broadcast, rounding (-1 for none) and the
+    // fifth register-number bits (16 or 0).
+    bool evex = false;
+    unsigned mask = 0;
+    bool zeroing = false, broadcast = false;
+    int rounding = -1;
+    unsigned reg_high = 0, rm_high = 0, index_high = 0;
 
     // A RIP-relative operand counts from the end of the instruction, which is
     // known only after the operands after it (immediates) are read.
     TextOut* rip_out = nullptr;
     int rip_mode = 0;
+    EvexMemory rip_evex;
     std::uint64_t rip_field = 0;
     std::int64_t rip_disp = 0;
 
@@ -162,10 +170,11 @@ void Decoder::memory_operand(TextOut& o, int mode, int index_mode) {
         disp_bytes = mod == 1 ? 1 : 4;
         base = int(rm3 == 4 ? base3 + b_ext : rm);
     }
+    const EvexMemory em = evex_memory(*this, mode);
     std::int64_t disp = 0;
     std::uint64_t disp_field = 0;
     if (disp_bytes == 1) {
-        disp = static_cast<std::int8_t>(next());
+        disp = static_cast<std::int8_t>(next()) * std::int64_t(em.disp8_scale);
     } else if (disp_bytes == 4) {
         disp_field = here();
         disp = static_cast<std::int32_t>(next_n(4));
@@ -173,22 +182,26 @@ void Decoder::memory_operand(TextOut& o, int mode, int index_mode) {
     if (rip_relative) {
         rip_out = &o;
         rip_mode = mode;
+        rip_evex = em;
         rip_field = disp_field;
         rip_disp = disp;
         return;
     }
 
-    size_text(o, mode);
+    if (em.size_bytes) vector_size_text(o, em.size_bytes);
+    else size_text(o, mode);
     segment_texts(o, prefixes);
     // Index 4 names no register unless REX.X makes it r12; a gather's index
     // is a vector register, xmm4 included.
     const unsigned index_reg = index3 + (rex_has(kRexX) ? 8 : 0);
-    const char* index = index_mode != kModeNone ? vector_register(vector_bytes(index_mode, vl, vw), index_reg)
+    const char* index = index_mode != kModeNone
+                            ? vector_register(vector_bytes(index_mode, vl, vw), index_reg + index_high)
                         : index3 != 4 || rex_has(kRexX) ? kReg64[index_reg]
                                                         : nullptr;
     bracketed_address(o, base >= 0 ? kReg64[base] : nullptr, has_sib, index, scale, disp_bytes, disp, [&] {
         format_target_64(o, targets, disp_field, static_cast<std::uint64_t>(disp), 0xFFFFFFFFu);
     });
+    broadcast_text(o, em.broadcast);
 }
 
 // The target of a RIP-relative operand: the relocated symbol in an object,
@@ -197,11 +210,13 @@ void Decoder::memory_operand(TextOut& o, int mode, int index_mode) {
 void Decoder::finish_rip_operand() {
     if (!rip_out) return;
     TextOut& o = *rip_out;
-    size_text(o, rip_mode);
+    if (rip_evex.size_bytes) vector_size_text(o, rip_evex.size_bytes);
+    else size_text(o, rip_mode);
     segment_texts(o, prefixes);
     o.put('[');
     format_target_64(o, targets, rip_field, here() + static_cast<std::uint64_t>(rip_disp), kFullMask);
     o.put(']');
+    broadcast_text(o, rip_evex.broadcast);
 }
 
 // The operand formatters. Each writes one operand into o and consumes the
@@ -365,6 +380,25 @@ std::size_t x64_decode_one(std::uint64_t pc, const ByteView& code, std::uint64_t
         d.vvvv = v.vvvv;
         d.rex = 0x40u | (v.w ? kRexW : 0u) | v.rxb;
         entry = vex_entry(d, v);
+    } else if (first == 0x62 &&
+               evex_known(code.u8_or_zero(d.cur + 1), code.u8_or_zero(d.cur + 2))) {
+        const EvexPrefix e = read_evex(d);
+        d.vex = d.evex = true;
+        d.vw = e.w;
+        d.vvvv = e.vvvv + (e.v_high ? 16 : 0);
+        d.rex = 0x40u | (e.w ? kRexW : 0u) | e.rxb;
+        d.reg_high = e.r_high ? 16 : 0;
+        d.rm_high = (e.rxb & kRexX) ? 16 : 0;
+        d.index_high = e.v_high ? 16 : 0;
+        d.mask = e.mask;
+        d.zeroing = e.z;
+        // EVEX.b: a broadcast for a memory operand, a rounding mode (at the
+        // full 512-bit length) for registers.
+        const bool register_form = (code.u8_or_zero(d.cur + 1) >> 6) == 3;
+        d.broadcast = e.b && !register_form;
+        d.rounding = e.b && register_form ? int(e.ll) : -1;
+        d.vl = d.rounding >= 0 || e.ll > 2 ? 2 : e.ll;  // L'L = 3 is reserved
+        entry = evex_entry(d, e);
     }
 
     // Sizes.

@@ -32,6 +32,13 @@ struct Decoder {
     unsigned vl = 0;
     bool vw = false;
     unsigned vvvv = 0;
+    // EVEX: the opmask, zeroing, broadcast and rounding (-1 for none); 32-bit
+    // code has no registers past 7.
+    bool evex = false;
+    unsigned mask = 0;
+    bool zeroing = false, broadcast = false;
+    int rounding = -1;
+    static constexpr unsigned reg_high = 0, rm_high = 0;
 
     std::uint8_t peek() const { return code.u8_or_zero(cur); }
     std::uint8_t next() { return code.u8_or_zero(cur++); }
@@ -135,16 +142,18 @@ void Decoder::memory_operand(TextOut& o, int mode, int index_mode) {
         disp_bytes = mod == 1 ? 1 : 4;
         base = int(rm == 4 ? sib_base : rm);
     }
+    const EvexMemory em = evex_memory(*this, mode);
     std::int32_t disp = 0;
     std::uint32_t disp_field = 0;
     if (disp_bytes == 1) {
-        disp = static_cast<std::int8_t>(next());
+        disp = static_cast<std::int8_t>(next()) * std::int32_t(em.disp8_scale);
     } else if (disp_bytes == 4) {
         disp_field = here();
         disp = static_cast<std::int32_t>(next32());
     }
 
-    size_text(o, mode);
+    if (em.size_bytes) vector_size_text(o, em.size_bytes);
+    else size_text(o, mode);
     segment_texts(o, prefixes);
     // A gather's index is a vector register, xmm4 included.
     const char* index_name = index_mode != kModeNone ? vector_register(vector_bytes(index_mode, vl, vw), index)
@@ -154,6 +163,7 @@ void Decoder::memory_operand(TextOut& o, int mode, int index_mode) {
                       disp_bytes, disp, [&] {
                           format_target(o, targets, disp_field, static_cast<std::uint32_t>(disp), 0xFFFFFFFFu);
                       });
+    broadcast_text(o, em.broadcast);
 }
 
 // The operand formatters. Each writes one operand into o and consumes the
@@ -311,6 +321,20 @@ std::size_t x86_decode_one(std::uint32_t pc, const ByteView& code, std::uint64_t
         d.vw = v.w;
         d.vvvv = v.vvvv & 7;
         entry = vex_entry(d, v);
+    } else if (first == 0x62 && code.u8_or_zero(d.cur + 1) >= 0xC0 &&
+               evex_known(code.u8_or_zero(d.cur + 1), code.u8_or_zero(d.cur + 2))) {
+        // 62 is EVEX where bound would have a register operand.
+        const EvexPrefix e = read_evex(d);
+        d.vex = d.evex = true;
+        d.vw = e.w;
+        d.vvvv = e.vvvv & 7;
+        d.mask = e.mask;
+        d.zeroing = e.z;
+        const bool register_form = (code.u8_or_zero(d.cur + 1) >> 6) == 3;
+        d.broadcast = e.b && !register_form;
+        d.rounding = e.b && register_form ? int(e.ll) : -1;
+        d.vl = d.rounding >= 0 || e.ll > 2 ? 2 : e.ll;  // L'L = 3 is reserved
+        entry = evex_entry(d, e);
     } else if ((opcode = d.next()) == 0x0F) {
         opcode = d.next();
         if (opcode == 0x38 || opcode == 0x3A) {

@@ -54,6 +54,9 @@ enum : std::int16_t {
     kModeSw = 28,
     // vmovddup: a qword into xmm, the whole vector into ymm.
     kModeVdup = 29,
+    // Opmask registers k0 to k7; in memory a word (a qword with W), or a
+    // byte (a dword with W) in the 66 forms.
+    kModeKw = 30, kModeKb = 31,
 };
 
 // Register codes of Fmt::REG.

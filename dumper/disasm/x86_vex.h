@@ -27,6 +27,10 @@ inline constexpr const char* kRegVector[3][32] = {
 // clang-format on
 
 constexpr bool is_vector_mode(int mode) { return mode >= kModeVx; }
+constexpr bool is_mask_mode(int mode) { return mode == kModeKw || mode == kModeKb; }
+inline constexpr const char* kRegMask[8] = {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7"};
+// EVEX.b in register form: the rounding mode, by EVEX.L'L.
+inline constexpr const char* kRounding[4] = {"{rn-sae}", "{rd-sae}", "{ru-sae}", "{rz-sae}"};
 
 // Bytes an operand of the mode covers at vector length vl (0: 128 bits,
 // 1: 256) and VEX.W w; 0 for a mode that is not a vector or scalar width.
@@ -47,6 +51,8 @@ constexpr unsigned vector_bytes(int mode, unsigned vl, bool w) {
         case kModeVdw: return w ? full / 2 : full;
         case kModeSw: return w ? 8 : 4;
         case kModeVdup: return vl == 0 ? 8 : full;
+        case kModeKw: return w ? 8 : 2;
+        case kModeKb: return w ? 4 : 1;
         default: return 0;
     }
 }
@@ -73,18 +79,20 @@ inline void vector_size_text(TextOut& o, unsigned bytes) {
 // mod, the cursor, memory_operand(o, mode, index_mode) and gp_register(mode,
 // index) for the integer forms.
 
+// Register numbers past 15 come from EVEX.R' (reg), EVEX.X (rm), EVEX.V'
+// (vvvv); d.reg_high and d.rm_high hold 16 or 0, d.vvvv is whole.
+
 template <class D>
 void OP_VG(D& d, TextOut& o, int mode) {
-    if (!is_vector_mode(mode)) {
-        OP_G(d, o, mode);
-        return;
-    }
-    o.str(vector_register(vector_bytes(mode, d.vl, d.vw), d.reg));
+    if (is_mask_mode(mode)) o.str(kRegMask[d.reg & 7]);
+    else if (!is_vector_mode(mode)) OP_G(d, o, mode);
+    else o.str(vector_register(vector_bytes(mode, d.vl, d.vw), d.reg + d.reg_high));
 }
 
 template <class D>
 void OP_VV(D& d, TextOut& o, int mode) {
-    if (mode == kModeY) o.str(d.gp_register(kModeY, d.vvvv));
+    if (mode == kModeY) o.str(d.gp_register(kModeY, d.vvvv & 15));
+    else if (is_mask_mode(mode)) o.str(kRegMask[d.vvvv & 7]);
     else o.str(vector_register(vector_bytes(mode, d.vl, d.vw), d.vvvv));
 }
 
@@ -95,7 +103,58 @@ void OP_VE(D& d, TextOut& o, int mode) {
         return;
     }
     ++d.cur;  // the ModRM byte
-    o.str(vector_register(vector_bytes(mode, d.vl, d.vw), d.rm));
+    if (is_mask_mode(mode)) {
+        o.str(kRegMask[d.rm & 7]);
+        return;
+    }
+    o.str(vector_register(vector_bytes(mode, d.vl, d.vw), d.rm + d.rm_high));
+    if (d.rounding >= 0) {
+        o.put(',');
+        o.str(kRounding[d.rounding]);
+    }
+}
+
+// Bytes of a memory operand of the mode, for the displacement scale of
+// EVEX (disp8 times N).
+template <class D>
+unsigned memory_bytes(const D& d, int mode) {
+    switch (mode) {
+        case kModeY: case kModeSw: return d.vw ? 8 : 4;
+        case kModeRB: return 1;
+        case kModeRW: return 2;
+        case kModeV: case kModeZ: return unsigned(d.opsize) / 8;
+        default: return vector_bytes(mode, d.vl, d.vw);
+    }
+}
+
+// EVEX memory operands: a broadcast element (EVEX.b) prints its own size and
+// {1toN}; an 8-bit displacement counts in units of the operand (or of the
+// element when broadcast).
+struct EvexMemory {
+    unsigned size_bytes = 0;  // the size to print, 0: the mode's own
+    unsigned broadcast = 0;   // N of {1toN}, 0 without
+    unsigned disp8_scale = 1;
+};
+template <class D>
+EvexMemory evex_memory(const D& d, int mode) {
+    EvexMemory m;
+    if (!d.evex) return m;
+    const unsigned bytes = memory_bytes(d, mode);
+    if (d.broadcast && is_vector_mode(mode)) {
+        m.size_bytes = d.vw ? 8 : 4;
+        m.broadcast = bytes / m.size_bytes;
+        m.disp8_scale = m.size_bytes;
+    } else if (bytes) {
+        m.disp8_scale = bytes;
+    }
+    return m;
+}
+
+inline void broadcast_text(TextOut& o, unsigned n) {
+    if (!n) return;
+    o.str("{1to");
+    o.dec(n);
+    o.put('}');
 }
 
 // The fourth register of the blends, in the top four bits of a trailing
@@ -120,6 +179,13 @@ inline void vex_expand(TextOut& t, const char* tmpl, bool w, unsigned vl) {
             case 'Y': t.put(w ? 'q' : 'd'); break;
             case 'P': t.put(w ? 'd' : 's'); break;
             case 'U': t.str(vl ? "all" : "upper"); break;
+            case 'Z': t.str(w ? "64" : "32"); break;
+            case 'H': t.str(w ? "16" : "8"); break;
+            case 'B': t.put(w ? 'w' : 'b'); break;
+            case 'Q': t.put(w ? 'q' : 'w'); break;
+            case 'K': t.put(w ? 'd' : 'b'); break;
+            case 'F': t.str(w ? "64x2" : "32x4"); break;
+            case 'G': t.str(w ? "64x4" : "32x8"); break;
             default: t.put(*p);
         }
     }
@@ -172,6 +238,64 @@ const Entry* vex_entry(D& d, const VexPrefix& v) {
     return &vex::kMaps[v.map - 1][v.pp][opcode];
 }
 
+// The fields of an EVEX prefix (62 and three bytes).
+struct EvexPrefix {
+    unsigned rxb = 0;        // R, X and B in the bit positions of a REX byte
+    bool r_high = false;     // R': reg + 16
+    bool v_high = false;     // V': vvvv + 16 (and the gather index)
+    bool w = false;
+    unsigned vvvv = 0;
+    unsigned map = 0, pp = 0;
+    unsigned ll = 0;         // vector length, or the rounding mode with b in register form
+    bool b = false, z = false;
+    unsigned mask = 0;       // aaa: the opmask register, 0 for none
+};
+
+// Whether the bytes after a 62 are an EVEX prefix the tables reach: a map
+// of 0F, 0F 38 or 0F 3A and the fixed bits as they must be.
+constexpr bool evex_known(std::uint8_t p0, std::uint8_t p1) {
+    return (p0 & 0x0C) == 0 && (p0 & 3) != 0 && (p1 & 4) != 0;
+}
+
+template <class D>
+EvexPrefix read_evex(D& d) {
+    EvexPrefix e;
+    ++d.cur;  // 62
+    const std::uint8_t p0 = d.next(), p1 = d.next(), p2 = d.next();
+    e.rxb = (~p0 >> 5) & 7u;
+    e.r_high = !(p0 & 0x10);
+    e.map = p0 & 3u;
+    e.w = (p1 & 0x80) != 0;
+    e.vvvv = (~p1 >> 3) & 15u;
+    e.pp = p1 & 3u;
+    e.z = (p2 & 0x80) != 0;
+    e.ll = (p2 >> 5) & 3u;
+    e.b = (p2 & 0x10) != 0;
+    e.v_high = !(p2 & 0x08);
+    e.mask = p2 & 7u;
+    return e;
+}
+
+// The entry of an EVEX opcode: the EVEX row, or the VEX row where EVEX has
+// none of its own.
+template <class D>
+const Entry* evex_entry(D& d, const EvexPrefix& e) {
+    const std::uint8_t opcode = d.next();
+    const Entry* row = &vex::kEvex[e.map - 1][e.pp][opcode];
+    if (!row->is_indirection() && row->tmpl[0] == '(') row = &vex::kMaps[e.map - 1][e.pp][opcode];
+    return row;
+}
+
+// The opmask and zeroing of an EVEX instruction follow its first operand.
+inline void mask_text(TextOut& o, unsigned mask, bool zeroing) {
+    if (mask) {
+        o.str("{k");
+        o.dec(mask);
+        o.put('}');
+    }
+    if (zeroing) o.str("{z}");
+}
+
 // Resolves groups and subgroups, writes the mnemonic and runs the operands.
 template <class D>
 void vex_operands(D& d, TextOut& t, TextOut (&o)[kSlots], const Entry* e, unsigned reg3) {
@@ -188,6 +312,7 @@ void vex_operands(D& d, TextOut& t, TextOut (&o)[kSlots], const Entry* e, unsign
     vex_expand(t, e->tmpl, d.vw, d.vl);
     for (int i = 0; i < kSlots; ++i)
         if (e->op[i].fmt != Fmt::None) d.run(o[swap_last && i >= 2 ? 5 - i : i], e->op[i]);
+    if (d.evex) mask_text(o[0], d.mask, d.zeroing);
 }
 
 // The legacy three-byte maps: 0F 38 and 0F 3A. F2 and F3 choose before 66

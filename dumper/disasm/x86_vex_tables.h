@@ -8,8 +8,11 @@
 // the width: x the vector VEX.L selects, h/q/e its half, quarter or eighth, o
 // an xmm register and an xmmword, y a ymm register and a ymmword, and the
 // scalar widths d and q (an xmm register, or a dword or qword in memory).
-// Template macros of the VEX forms: Y "d" or "q" and P "s" or "d" by VEX.W,
-// U "upper" or "all" by VEX.L.
+// Template macros of the VEX and EVEX forms, by W: Y "d" or "q", P "s" or
+// "d", Z "32" or "64", H "8" or "16", B "b" or "w", Q "w" or "q", K "b" or
+// "d", F "32x4" or "64x2", G "32x8" or "64x4"; by L: U "upper" or "all".
+// EVEX (AVX-512) rows of their own lie over the VEX rows (kEvex); the other
+// VEX rows hold for EVEX as they are, with zmm at the 512-bit length.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -31,6 +34,10 @@ inline constexpr Slot Wx{Fmt::VE, kModeVx}, Wo{Fmt::VE, kModeVo}, Wy{Fmt::VE, kM
     Wq{Fmt::VE, kModeVq}, We{Fmt::VE, kModeVe}, Wd{Fmt::VE, kModeD}, Wsq{Fmt::VE, kModeQ}, Ww{Fmt::VE, kModeW},
     Wb{Fmt::VE, kModeB}, Wsw{Fmt::VE, kModeSw}, Wdup{Fmt::VE, kModeVdup};
 inline constexpr Slot Lx{Fmt::VIS4, kModeVx}, Lo{Fmt::VIS4, kModeVo};
+// Opmask registers: by reg, vvvv, rm (a word or qword in memory, or a byte
+// or dword for the 66 forms).
+inline constexpr Slot Kg{Fmt::VG, kModeKw}, Kgb{Fmt::VG, kModeKb}, Kv{Fmt::VV, kModeKw}, Kw{Fmt::VE, kModeKw},
+    Kwb{Fmt::VE, kModeKb};
 inline constexpr Slot Ey{Fmt::RM, kModeY}, Gy{Fmt::G, kModeY}, ERb{Fmt::RM, kModeRB}, ERw{Fmt::RM, kModeRW};
 // Gathers: the index of the d forms (the whole vector, half of it with W)
 // and of the q forms (the whole vector).
@@ -200,20 +207,45 @@ inline constexpr Row kMap3AF2Rows[] = {
     {0xF0, X("rorx", Gy, Ey, Ib)},
 };
 
+// The opmask instructions (AVX-512, VEX-encoded): Q and K give the size.
+inline constexpr Row kMap0FNoneMaskRows[] = {
+    {0x41, X("kandQ", Kg, Kv, Kw)}, {0x42, X("kandnQ", Kg, Kv, Kw)}, {0x44, X("knotQ", Kg, Kw)},
+    {0x45, X("korQ", Kg, Kv, Kw)}, {0x46, X("kxnorQ", Kg, Kv, Kw)}, {0x47, X("kxorQ", Kg, Kv, Kw)},
+    {0x4A, X("kaddQ", Kg, Kv, Kw)}, {0x4B, X("kunpckwd", Kg, Kv, Kw)},
+    {0x90, X("kmovQ", Kg, Kw)}, {0x91, X("kmovQ", Kw, Kg)}, {0x92, X("kmovw", Kg, Ed)}, {0x93, X("kmovw", Gd, Kw)},
+    {0x98, X("kortestQ", Kg, Kw)}, {0x99, X("ktestQ", Kg, Kw)},
+};
+inline constexpr Row kMap0F66MaskRows[] = {
+    {0x41, X("kandK", Kgb, Kv, Kwb)}, {0x42, X("kandnK", Kgb, Kv, Kwb)}, {0x44, X("knotK", Kgb, Kwb)},
+    {0x45, X("korK", Kgb, Kv, Kwb)}, {0x46, X("kxnorK", Kgb, Kv, Kwb)}, {0x47, X("kxorK", Kgb, Kv, Kwb)},
+    {0x4A, X("kaddK", Kgb, Kv, Kwb)}, {0x4B, X("kunpckbw", Kgb, Kv, Kwb)},
+    {0x90, X("kmovK", Kgb, Kwb)}, {0x91, X("kmovK", Kwb, Kgb)}, {0x92, X("kmovb", Kgb, Ed)}, {0x93, X("kmovb", Gd, Kwb)},
+    {0x98, X("kortestK", Kgb, Kwb)}, {0x99, X("ktestK", Kgb, Kwb)},
+};
+inline constexpr Row kMap0FF2MaskRows[] = {{0x92, X("kmovY", Kg, Ey)}, {0x93, X("kmovY", Gy, Kw)}};
+inline constexpr Row kMap3A66MaskRows[] = {
+    {0x30, X("kshiftrK", Kgb, Kwb, Ib)}, {0x31, X("kshiftrQ", Kg, Kw, Ib)},
+    {0x32, X("kshiftlK", Kgb, Kwb, Ib)}, {0x33, X("kshiftlQ", Kg, Kw, Ib)},
+};
+
 inline constexpr Row kNoRows[] = {{0x00, BAD}};
 
 // [map - 1][pp]: pp 0 none, 1 66, 2 F3, 3 F2.
 inline constexpr Table kMaps[3][4] = {
-    {table_from_rows(kMap0FNoneRows), table_from_rows(kMap0F66Rows), table_from_rows(kMap0FF3Rows), table_from_rows(kMap0FF2Rows)},
+    {overlay(table_from_rows(kMap0FNoneRows), kMap0FNoneMaskRows, std::size(kMap0FNoneMaskRows)),
+     overlay(table_from_rows(kMap0F66Rows), kMap0F66MaskRows, std::size(kMap0F66MaskRows)),
+     table_from_rows(kMap0FF3Rows),
+     overlay(table_from_rows(kMap0FF2Rows), kMap0FF2MaskRows, std::size(kMap0FF2MaskRows))},
     {table_from_rows(kMap38NoneRows), table_from_rows(kMap38_66Rows), table_from_rows(kMap38F3Rows), table_from_rows(kMap38F2Rows)},
     {table_from_rows(kNoRows),
-     overlay(table_from_rows(kMap3A_66Rows), kMap3A_66Fma4Rows, std::size(kMap3A_66Fma4Rows)),
+     overlay(overlay(table_from_rows(kMap3A_66Rows), kMap3A_66Fma4Rows, std::size(kMap3A_66Fma4Rows)),
+             kMap3A66MaskRows, std::size(kMap3A66MaskRows)),
      table_from_rows(kNoRows), table_from_rows(kMap3AF2Rows)},
 };
 
 // Groups: reg selects; an indirection in a group splits memory and register
 // forms (kSubgroups[n][mod == 3]).
-inline constexpr Entry kGroups[11][8] = {
+inline constexpr Entry kGroups[12][8] = {
     /*  0 (0F 12) */ {SUB(0), SUB(0), SUB(0), SUB(0), SUB(0), SUB(0), SUB(0), SUB(0)},
     /*  1 (0F 16) */ {SUB(1), SUB(1), SUB(1), SUB(1), SUB(1), SUB(1), SUB(1), SUB(1)},
     /*  2 (0F AE) */ {BAD, BAD, X("vldmxcsr", Ed), X("vstmxcsr", Ed), BAD, BAD, BAD, BAD},
@@ -225,6 +257,8 @@ inline constexpr Entry kGroups[11][8] = {
     /*  8 (F2 0F 10) */ {SUB(4), SUB(4), SUB(4), SUB(4), SUB(4), SUB(4), SUB(4), SUB(4)},
     /*  9 (F2 0F 11) */ {SUB(5), SUB(5), SUB(5), SUB(5), SUB(5), SUB(5), SUB(5), SUB(5)},
     /* 10 (0F 38 F3) */ {BAD, X("blsr", By, Ey), X("blsmsk", By, Ey), X("blsi", By, Ey), BAD, BAD, BAD, BAD},
+    /* 11 (EVEX 66 0F 72) */ {X("vprorY", Hx, Wx, Ib), X("vprolY", Hx, Wx, Ib), X("vpsrld", Hx, Wx, Ib), BAD,
+                              X("vpsraY", Hx, Wx, Ib), BAD, X("vpslld", Hx, Wx, Ib), BAD},
 };
 inline constexpr Entry kSubgroups[6][2] = {
     /* 0 */ {X("vmovlps", Vo, Ho, Wsq), X("vmovhlps", Vo, Ho, Wo)},
@@ -233,6 +267,81 @@ inline constexpr Entry kSubgroups[6][2] = {
     /* 3 */ {X("vmovss", Wd, Vo), X("vmovss", Wo, Ho, Vo)},
     /* 4 */ {X("vmovsd", Vo, Wsq), X("vmovsd", Vo, Ho, Wo)},
     /* 5 */ {X("vmovsd", Wsq, Vo), X("vmovsd", Wo, Ho, Vo)},
+};
+
+// --- EVEX (AVX-512) ---------------------------------------------------------
+
+// Rows whose EVEX form differs from the VEX row (compares into an opmask,
+// element sizes in the name) and the rows EVEX alone has.
+inline constexpr Row kEvex0FNoneRows[] = {{0xC2, X("vcmpps", Kg, Hx, Wx, Ib)}};
+inline constexpr Row kEvex0F66Rows[] = {
+    {0xC2, X("vcmppd", Kg, Hx, Wx, Ib)},
+    {0x64, X("vpcmpgtb", Kg, Hx, Wx)}, {0x65, X("vpcmpgtw", Kg, Hx, Wx)}, {0x66, X("vpcmpgtd", Kg, Hx, Wx)},
+    {0x74, X("vpcmpeqb", Kg, Hx, Wx)}, {0x75, X("vpcmpeqw", Kg, Hx, Wx)}, {0x76, X("vpcmpeqd", Kg, Hx, Wx)},
+    {0x6F, V2("vmovdqaZ")}, {0x7F, X("vmovdqaZ", Wx, Vx)},
+    {0xDB, V3("vpandY")}, {0xDF, V3("vpandnY")}, {0xEB, V3("vporY")}, {0xEF, V3("vpxorY")},
+    {0x72, GRP(11)}, {0xE2, X("vpsraY", Vx, Hx, Wo)},
+};
+inline constexpr Row kEvex0FF3Rows[] = {
+    {0x6F, V2("vmovdquZ")}, {0x7F, X("vmovdquZ", Wx, Vx)}, {0xC2, X("vcmpss", Kg, Ho, Wd, Ib)},
+};
+inline constexpr Row kEvex0FF2Rows[] = {
+    {0x6F, V2("vmovdquH")}, {0x7F, X("vmovdquH", Wx, Vx)}, {0xC2, X("vcmpsd", Kg, Ho, Wsq, Ib)},
+};
+inline constexpr Row kEvex38_66Rows[] = {
+    {0x10, V3("vpsrlvw")}, {0x11, V3("vpsravw")}, {0x12, V3("vpsllvw")},
+    {0x16, V3("vpermpP")}, {0x19, X("vbroadcastsd", Vx, Wsq)},
+    {0x1A, X("vbroadcastfF", Vx, Wo)}, {0x1B, X("vbroadcastfG", Vx, Wy)}, {0x1F, V2("vpabsq")},
+    {0x26, X("vptestmB", Kg, Hx, Wx)}, {0x27, X("vptestmY", Kg, Hx, Wx)},
+    {0x29, X("vpcmpeqq", Kg, Hx, Wx)}, {0x37, X("vpcmpgtq", Kg, Hx, Wx)},
+    {0x2C, V3("vscalefpP")}, {0x2D, X("vscalefsP", Vo, Ho, Wsw)}, {0x36, V3("vpermY")},
+    {0x39, V3("vpminsY")}, {0x3B, V3("vpminuY")}, {0x3D, V3("vpmaxsY")}, {0x3F, V3("vpmaxuY")}, {0x40, V3("vpmullY")},
+    {0x42, V2("vgetexppP")}, {0x43, X("vgetexpsP", Vo, Ho, Wsw)}, {0x44, V2("vplzcntY")}, {0x46, V3("vpsravY")},
+    {0x4C, V2("vrcp14pP")}, {0x4D, X("vrcp14sP", Vo, Ho, Wsw)}, {0x4E, V2("vrsqrt14pP")}, {0x4F, X("vrsqrt14sP", Vo, Ho, Wsw)},
+    {0x5A, X("vbroadcastiF", Vx, Wo)}, {0x5B, X("vbroadcastiG", Vx, Wy)},
+    {0x64, V3("vpblendmY")}, {0x65, V3("vblendmpP")}, {0x66, V3("vpblendmB")},
+    {0x75, V3("vpermi2B")}, {0x76, V3("vpermi2Y")}, {0x77, V3("vpermi2pP")},
+    {0x7A, X("vpbroadcastb", Vx, Ed)}, {0x7B, X("vpbroadcastw", Vx, Ed)}, {0x7C, X("vpbroadcastY", Vx, Ey)},
+    {0x7D, V3("vpermt2B")}, {0x7E, V3("vpermt2Y")}, {0x7F, V3("vpermt2pP")}, {0x8D, V3("vpermB")},
+    {0x88, X("vexpandpP", Vx, Wx)}, {0x89, X("vpexpandY", Vx, Wx)},
+    {0x8A, X("vcompresspP", Wx, Vx)}, {0x8B, X("vpcompressY", Wx, Vx)},
+    {0x90, X("vpgatherdY", Vx, Mdx)}, {0x91, X("vpgatherqY", Vqw, Mqx)},
+    {0x92, X("vgatherdpP", Vx, Mdx)}, {0x93, X("vgatherqpP", Vqw, Mqx)},
+    {0xA0, X("vpscatterdY", Mdx, Vx)}, {0xA1, X("vpscatterqY", Mqx, Vqw)},
+    {0xA2, X("vscatterdpP", Mdx, Vx)}, {0xA3, X("vscatterqpP", Mqx, Vqw)},
+    {0xC4, V2("vpconflictY")},
+};
+inline constexpr Row kEvex38F3Rows[] = {
+    {0x10, X("vpmovuswb", Wh, Vx)}, {0x11, X("vpmovusdb", Wq, Vx)}, {0x12, X("vpmovusqb", We, Vx)},
+    {0x13, X("vpmovusdw", Wh, Vx)}, {0x14, X("vpmovusqw", Wq, Vx)}, {0x15, X("vpmovusqd", Wh, Vx)},
+    {0x20, X("vpmovswb", Wh, Vx)}, {0x21, X("vpmovsdb", Wq, Vx)}, {0x22, X("vpmovsqb", We, Vx)},
+    {0x23, X("vpmovsdw", Wh, Vx)}, {0x24, X("vpmovsqw", Wq, Vx)}, {0x25, X("vpmovsqd", Wh, Vx)},
+    {0x30, X("vpmovwb", Wh, Vx)}, {0x31, X("vpmovdb", Wq, Vx)}, {0x32, X("vpmovqb", We, Vx)},
+    {0x33, X("vpmovdw", Wh, Vx)}, {0x34, X("vpmovqw", Wq, Vx)}, {0x35, X("vpmovqd", Wh, Vx)},
+    {0x26, X("vptestnmB", Kg, Hx, Wx)}, {0x27, X("vptestnmY", Kg, Hx, Wx)},
+    {0x28, X("vpmovm2B", Vx, Kw)}, {0x29, X("vpmovB2m", Kg, Wx)}, {0x38, X("vpmovm2Y", Vx, Kw)},
+    {0x39, X("vpmovY2m", Kg, Wx)},
+};
+inline constexpr Row kEvex3A_66Rows[] = {
+    {0x03, V3I("valignY")}, {0x08, X("vrndscaleps", Vx, Wx, Ib)}, {0x09, X("vrndscalepd", Vx, Wx, Ib)},
+    {0x0A, X("vrndscaless", Vo, Ho, Wd, Ib)}, {0x0B, X("vrndscalesd", Vo, Ho, Wsq, Ib)},
+    {0x18, X("vinsertfF", Vx, Hx, Wo, Ib)}, {0x19, X("vextractfF", Wo, Vx, Ib)},
+    {0x1A, X("vinsertfG", Vx, Hx, Wy, Ib)}, {0x1B, X("vextractfG", Wy, Vx, Ib)},
+    {0x1E, X("vpcmpuY", Kg, Hx, Wx, Ib)}, {0x1F, X("vpcmpY", Kg, Hx, Wx, Ib)},
+    {0x23, V3I("vshuffF")}, {0x25, V3I("vpternlogY")}, {0x26, X("vgetmantpP", Vx, Wx, Ib)},
+    {0x27, X("vgetmantsP", Vo, Ho, Wsw, Ib)},
+    {0x38, X("vinsertiF", Vx, Hx, Wo, Ib)}, {0x39, X("vextractiF", Wo, Vx, Ib)},
+    {0x3A, X("vinsertiG", Vx, Hx, Wy, Ib)}, {0x3B, X("vextractiG", Wy, Vx, Ib)},
+    {0x3E, X("vpcmpuB", Kg, Hx, Wx, Ib)}, {0x3F, X("vpcmpB", Kg, Hx, Wx, Ib)},
+    {0x43, V3I("vshufiF")}, {0x50, V3I("vrangepP")}, {0x54, V3I("vfixupimmpP")},
+    {0x56, X("vreducepP", Vx, Wx, Ib)}, {0x66, X("vfpclasspP", Kg, Wx, Ib)},
+};
+// [map - 1][pp]: a "(bad)" row here sends the decoder to the VEX row.
+inline constexpr Table kEvex[3][4] = {
+    {table_from_rows(kEvex0FNoneRows), table_from_rows(kEvex0F66Rows), table_from_rows(kEvex0FF3Rows),
+     table_from_rows(kEvex0FF2Rows)},
+    {table_from_rows(kNoRows), table_from_rows(kEvex38_66Rows), table_from_rows(kEvex38F3Rows), table_from_rows(kNoRows)},
+    {table_from_rows(kNoRows), table_from_rows(kEvex3A_66Rows), table_from_rows(kNoRows), table_from_rows(kNoRows)},
 };
 
 // --- The legacy 0F 38 and 0F 3A maps ----------------------------------------

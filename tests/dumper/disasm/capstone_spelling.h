@@ -263,4 +263,21 @@ inline Spelled with_compare_immediate(Spelled s) {
     return s;
 }
 
+// Instructions of compiled code that capstone 4 reads otherwise, by design
+// of this decoder; the reason, or null.
+//  - opmask instructions and AVX-512 rows capstone 4 does not know (BW and
+//    VL forms, kmovq): capstone has no instruction at all;
+//  - EVEX.b in register form with L'L = 3 ({rz-sae}): capstone reads
+//    {ru-sae} and one byte more;
+//  - EVEX.W in 32-bit code (vmovdqu64, vextracti64x4): capstone reads W as 0
+//    there; processors and GNU objdump do not.
+inline const char* beyond_capstone(const std::uint8_t* b, std::size_t n, bool capstone_decoded, bool code32,
+                                   const std::string& ours) {
+    const bool evex = n >= 6 && b[0] == 0x62;
+    if (!capstone_decoded && (evex || ours[0] == 'k')) return "AVX-512 row capstone 4 does not know";
+    if (evex && (b[3] & 0x70) == 0x70 && (b[5] >> 6) == 3) return "{rz-sae}: capstone reads {ru-sae}";
+    if (evex && code32 && (b[2] & 0x80)) return "EVEX.W in 32-bit code: capstone reads it as 0";
+    return nullptr;
+}
+
 }  // namespace binspy::disasm::capstone_spelling

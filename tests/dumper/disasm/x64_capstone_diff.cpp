@@ -259,7 +259,7 @@ void compare_compiled(const char* const* files, std::size_t count) {
     csh handle;
     ASSERT_EQ(cs_open(CS_ARCH_X86, CS_MODE_64, &handle), CS_ERR_OK);
     cs_option(handle, CS_OPT_UNSIGNED, CS_OPT_ON);
-    std::size_t compared = 0, failures = 0;
+    std::size_t compared = 0, failures = 0, beyond = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string path = std::string(BINSPY_FIXTURES) + "/" + files[i];
         const compiled_code::CodeFile file = compiled_code::read_code(path);
@@ -276,7 +276,13 @@ void compare_compiled(const char* const* files, std::size_t count) {
                     cs_disasm(handle, section.bytes.data() + pos, section.bytes.size() - pos, pc, 1, &insn);
                 const std::string t(text);
                 ++compared;
-                if (n == 0) {
+                if (const char* why = beyond_capstone(section.bytes.data() + pos, section.bytes.size() - pos, n != 0,
+                                                      false, t)) {
+                    ++beyond;
+                    if (t.rfind("(bad)", 0) == 0 && ++failures <= 20)
+                        ADD_FAILURE() << files[i] << " +" << std::hex << pos << ": (bad) where " << why;
+                    if (n) cs_free(insn, n);
+                } else if (n == 0) {
                     if (t.rfind("(bad)", 0) != 0 && ++failures <= 20)
                         ADD_FAILURE() << files[i] << " +" << std::hex << pos << ": ours \"" << t
                                       << "\", capstone has no instruction";
@@ -297,13 +303,20 @@ void compare_compiled(const char* const* files, std::size_t count) {
         }
     }
     cs_close(&handle);
-    std::printf("compared %zu instructions of compiled code; %zu differ\n", compared, failures);
+    std::printf("compared %zu instructions of compiled code (%zu outside capstone's reading, listed in "
+                "beyond_capstone); %zu differ\n",
+                compared, beyond, failures);
     EXPECT_EQ(failures, 0u);
     EXPECT_GT(compared, 1000u);
 }
 
 TEST(X64CapstoneDiff, CompiledAvx2FmaBmiF16cCodeAgrees) {
     const char* const kFiles[] = {"vector/avx2.obj", "vector/avx2.dll"};
+    compare_compiled(kFiles, std::size(kFiles));
+}
+
+TEST(X64CapstoneDiff, CompiledAvx512CodeAgrees) {
+    const char* const kFiles[] = {"vector/avx512.obj", "vector/avx512.dll"};
     compare_compiled(kFiles, std::size(kFiles));
 }
 
@@ -314,6 +327,7 @@ TEST(X64CapstoneDiff, OperandTextAgrees) { GTEST_SKIP() << "capstone is not inst
 TEST(X64CapstoneDiff, CompiledAvx2FmaBmiF16cCodeAgrees) {
     GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)";
 }
+TEST(X64CapstoneDiff, CompiledAvx512CodeAgrees) { GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)"; }
 
 #endif
 

@@ -446,6 +446,63 @@ TEST(X64Decode, VexForms) {
     });
 }
 
+TEST(X64Decode, EvexForms) {
+    check_cases({
+        // The vector length by L'L; registers 16 to 31 through R', X (rm) and V' (vvvv).
+        {"62 F1 7C 48 58 C1", 0x1000, ins("vaddps", "zmm0,zmm0,zmm1"), 6},
+        {"62 F1 7C 28 58 C1", 0x1000, ins("vaddps", "ymm0,ymm0,ymm1"), 6},
+        {"62 F1 7C 08 58 C1", 0x1000, ins("vaddps", "xmm0,xmm0,xmm1"), 6},
+        {"62 E1 7C 48 58 C1", 0x1000, ins("vaddps", "zmm16,zmm0,zmm1"), 6},
+        {"62 B1 7C 48 58 C1", 0x1000, ins("vaddps", "zmm0,zmm0,zmm17"), 6},
+        {"62 11 7C 48 58 C1", 0x1000, ins("vaddps", "zmm8,zmm0,zmm25"), 6},
+        {"62 F1 7C 40 58 C1", 0x1000, ins("vaddps", "zmm0,zmm16,zmm1"), 6},
+        // Masking and zeroing follow the first operand.
+        {"62 F1 7C 49 58 C1", 0x1000, ins("vaddps", "zmm0{k1},zmm0,zmm1"), 6},
+        {"62 F1 7C C9 58 C1", 0x1000, ins("vaddps", "zmm0{k1}{z},zmm0,zmm1"), 6},
+        // Broadcast: one element and {1toN}; an 8-bit displacement counts in units of the operand, or of the element when broadcast.
+        {"62 F1 7C 58 58 00", 0x1000, ins("vaddps", "zmm0,zmm0,dword ptr [rax]{1to16}"), 6},
+        {"62 F1 FD 58 58 40 01", 0x1000, ins("vaddpd", "zmm0,zmm0,qword ptr [rax+8]{1to8}"), 7},
+        {"62 F1 7C 48 58 40 01", 0x1000, ins("vaddps", "zmm0,zmm0,zmmword ptr [rax+40]"), 7},
+        {"62 F1 7C 28 58 40 01", 0x1000, ins("vaddps", "ymm0,ymm0,ymmword ptr [rax+20]"), 7},
+        {"62 F1 7C 48 58 80 00 01 00 00", 0x1000, ins("vaddps", "zmm0,zmm0,zmmword ptr [rax+00000100]"), 10},
+        // EVEX.b in register form: the rounding mode by L'L, at 512 bits.
+        {"62 F1 7C 18 58 C1", 0x1000, ins("vaddps", "zmm0,zmm0,zmm1,{rn-sae}"), 6},
+        {"62 F1 7C 38 58 C1", 0x1000, ins("vaddps", "zmm0,zmm0,zmm1,{rd-sae}"), 6},
+        {"62 F1 7C 78 58 C1", 0x1000, ins("vaddps", "zmm0,zmm0,zmm1,{rz-sae}"), 6},
+        {"62 F1 7E 08 58 40 01", 0x1000, ins("vaddss", "xmm0,xmm0,dword ptr [rax+4]"), 7},
+        {"62 F1 FF 08 58 40 01", 0x1000, ins("vaddsd", "xmm0,xmm0,qword ptr [rax+8]"), 7},
+        // Rows of EVEX's own: compares into an opmask, element sizes in the name by W, the 512-bit moves and extracts, down-converts, gathers and scatters.
+        {"62 F1 5C 48 C2 C8 01", 0x1000, ins("vcmpps", "k1,zmm4,zmm0,1"), 7},
+        {"62 F1 7D 49 6F D0", 0x1000, ins("vmovdqa32", "zmm2{k1},zmm0"), 6},
+        {"62 F1 FE 48 6F 00", 0x1000, ins("vmovdqu64", "zmm0,zmmword ptr [rax]"), 6},
+        {"62 F1 7F 48 6F 00", 0x1000, ins("vmovdqu8", "zmm0,zmmword ptr [rax]"), 6},
+        {"62 F1 75 48 EF C2", 0x1000, ins("vpxord", "zmm0,zmm1,zmm2"), 6},
+        {"62 F1 F5 48 EF C2", 0x1000, ins("vpxorq", "zmm0,zmm1,zmm2"), 6},
+        {"62 F3 7D 48 25 C2 96", 0x1000, ins("vpternlogd", "zmm0,zmm0,zmm2,96"), 7},
+        {"62 F2 7D 49 90 04 88", 0x1000, ins("vpgatherdd", "zmm0{k1},dword ptr [rax+zmm1*4]"), 7},
+        {"62 92 7D 41 90 04 88", 0x1000, ins("vpgatherdd", "zmm0{k1},dword ptr [r8+zmm25*4]"), 7},
+        {"62 F2 7D 49 A0 04 88", 0x1000, ins("vpscatterdd", "dword ptr [rax+zmm1*4]{k1},zmm0"), 7},
+        {"62 D3 FD 48 3B E5 01", 0x1000, ins("vextracti64x4", "ymm13,zmm4,1"), 7},
+        {"62 F3 7D 48 19 C1 02", 0x1000, ins("vextractf32x4", "xmm1,zmm0,2"), 7},
+        {"62 F2 7E 48 33 04 41", 0x1000, ins("vpmovdw", "ymmword ptr [rcx+rax*2],zmm0"), 7},
+        {"62 F2 7E 48 38 C0", 0x1000, ins("vpmovm2d", "zmm0,k0"), 6},
+        {"62 F2 7E 48 39 C1", 0x1000, ins("vpmovd2m", "k0,zmm1"), 6},
+        {"62 C1 FD 08 6E C5", 0x1000, ins("vmovq", "xmm16,r13"), 6},
+        {"62 F1 7D 48 72 C1 05", 0x1000, ins("vprord", "zmm0,zmm1,5"), 7},
+        {"62 F1 F5 48 72 E1 05", 0x1000, ins("vpsraq", "zmm1,zmm1,5"), 7},
+        {"62 F1 7C 48 58 05 00 00 00 00", 0x1000, ins("vaddps", "zmm0,zmm0,zmmword ptr [000000000000100A]"), 10},
+        // The opmask instructions (VEX).
+        {"C5 F8 92 D8", 0x1000, ins("kmovw", "k3,eax"), 4},
+        {"C5 F8 90 4C 24 28", 0x1000, ins("kmovw", "k1,word ptr [rsp+28]"), 6},
+        {"C4 E1 FB 92 C9", 0x1000, ins("kmovq", "k1,rcx"), 5},
+        {"C5 FC 41 CA", 0x1000, ins("kandw", "k1,k0,k2"), 4},
+        {"C4 E3 79 30 CA 04", 0x1000, ins("kshiftrb", "k1,k2,4"), 6},
+        {"C5 F8 98 C1", 0x1000, ins("kortestw", "k0,k1"), 4},
+        // A map the tables do not have takes the 62 alone.
+        {"62 F0 7C 48 58 C1", 0x1000, ins("(bad)"), 1},
+    });
+}
+
 TEST(X64Decode, NeverReadsPastTheBuffer) {
     // Missing bytes read as zero: the cut instruction is listed as far as it goes.
     const std::uint8_t cut[] = {0x48, 0xB8, 0x01};

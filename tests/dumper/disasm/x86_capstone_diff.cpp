@@ -281,7 +281,7 @@ void compare_compiled(const char* const* files, std::size_t count) {
     csh handle;
     ASSERT_EQ(cs_open(CS_ARCH_X86, CS_MODE_32, &handle), CS_ERR_OK);
     cs_option(handle, CS_OPT_UNSIGNED, CS_OPT_ON);
-    std::size_t compared = 0, failures = 0;
+    std::size_t compared = 0, failures = 0, beyond = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string path = std::string(BINSPY_FIXTURES) + "/" + files[i];
         const compiled_code::CodeFile file = compiled_code::read_code(path);
@@ -301,7 +301,13 @@ void compare_compiled(const char* const* files, std::size_t count) {
                 const auto same_32 = [](std::uint64_t a, std::uint64_t b) {
                     return same_number(std::uint32_t(a), std::uint32_t(b));
                 };
-                if (n == 0) {
+                if (const char* why = beyond_capstone(section.bytes.data() + pos, section.bytes.size() - pos, n != 0,
+                                                      true, t)) {
+                    ++beyond;
+                    if (t.rfind("(bad)", 0) == 0 && ++failures <= 20)
+                        ADD_FAILURE() << files[i] << " +" << std::hex << pos << ": (bad) where " << why;
+                    if (n) cs_free(insn, n);
+                } else if (n == 0) {
                     if (t.rfind("(bad)", 0) != 0 && ++failures <= 20)
                         ADD_FAILURE() << files[i] << " +" << std::hex << pos << ": ours \"" << t
                                       << "\", capstone has no instruction";
@@ -321,13 +327,15 @@ void compare_compiled(const char* const* files, std::size_t count) {
         }
     }
     cs_close(&handle);
-    std::printf("compared %zu instructions of compiled code; %zu differ\n", compared, failures);
+    std::printf("compared %zu instructions of compiled code (%zu outside capstone's reading, listed in "
+                "beyond_capstone); %zu differ\n",
+                compared, beyond, failures);
     EXPECT_EQ(failures, 0u);
     EXPECT_GT(compared, 1000u);
 }
 
-TEST(X86CapstoneDiff, CompiledAvx2FmaBmiF16cCodeAgrees) {
-    const char* const kFiles[] = {"vector/avx2_x86.obj"};
+TEST(X86CapstoneDiff, CompiledVectorCodeAgrees) {
+    const char* const kFiles[] = {"vector/avx2_x86.obj", "vector/avx512_x86.obj"};
     compare_compiled(kFiles, std::size(kFiles));
 }
 
@@ -335,7 +343,7 @@ TEST(X86CapstoneDiff, CompiledAvx2FmaBmiF16cCodeAgrees) {
 
 TEST(X86CapstoneDiff, LengthsAgree) { GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)"; }
 TEST(X86CapstoneDiff, OperandTextAgrees) { GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)"; }
-TEST(X86CapstoneDiff, CompiledAvx2FmaBmiF16cCodeAgrees) {
+TEST(X86CapstoneDiff, CompiledVectorCodeAgrees) {
     GTEST_SKIP() << "capstone is not installed (Debian libcapstone-dev)";
 }
 

@@ -370,6 +370,18 @@ TEST(X86Decode, VexAndLaterRows) {
     });
 }
 
+TEST(X86Decode, EvexIn32BitCode) {
+    check_cases({
+        // 62 is bound before a ModRM byte with mod 0 to 2; EVEX (W included) before mod 3.
+        {"62 00", 0x1000, ins("bound", "eax,dword ptr [eax]"), 2},
+        {"62 F1 7C 48 58 C1", 0x1000, ins("vaddps", "zmm0,zmm0,zmm1"), 6},
+        {"62 F1 7C 48 58 40 01", 0x1000, ins("vaddps", "zmm0,zmm0,zmmword ptr [eax+40]"), 7},
+        {"62 F1 FE 48 7F 0C BA", 0x1000, ins("vmovdqu64", "zmmword ptr [edx+edi*4],zmm1"), 7},
+        {"62 F1 7D 49 6F D0", 0x1000, ins("vmovdqa32", "zmm2{k1},zmm0"), 6},
+        {"62 F1 7C 58 58 00", 0x1000, ins("vaddps", "zmm0,zmm0,dword ptr [eax]{1to16}"), 6},
+    });
+}
+
 TEST(X86Decode, FwaitAndPrefixRuns) {
     check_cases({
         {"9B 90", 0, "fwait", 1},
