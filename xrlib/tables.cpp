@@ -87,34 +87,6 @@ void remove_file(const std::string& path) {
   fs::remove(path, ec);
 }
 
-// The table's files moved aside under `base`; put_back() returns them.
-struct Aside {
-  const TableFiles& table;
-  std::string base;
-  bool memo = false;
-
-  int move(const char* tag) {
-    base = free_name(table, tag);
-    if (!rename_file(table.data, base + ".DBF")) return tb::kOpen;
-    memo = exists(table.memo);
-    if (memo && !rename_file(table.memo, base + ".DBT")) {
-      rename_file(base + ".DBF", table.data);
-      return tb::kOpen;
-    }
-    return tb::kOk;
-  }
-  void put_back() {
-    remove_file(table.data);
-    remove_file(table.memo);
-    rename_file(base + ".DBF", table.data);
-    if (memo) rename_file(base + ".DBT", table.memo);
-  }
-  void drop() {
-    remove_file(base + ".DBF");
-    if (memo) remove_file(base + ".DBT");
-  }
-};
-
 // Opens the table in the current area and takes its count and structure.
 int read_structure(const TableFiles& t, tb::Structure& structure, std::uint32_t& count) {
   tb::Session& s = tb::session();
@@ -125,23 +97,11 @@ int read_structure(const TableFiles& t, tb::Structure& structure, std::uint32_t&
   return s.close();
 }
 
-// Builds the table anew from `structure` and fills it from the moved-aside
-// files; any failure puts the original back.
-int rebuild(const TableFiles& t, Aside& aside, const tb::Structure& structure, std::uint32_t count) {
-  tb::Session& s = tb::session();
-  int code = s.create(t.data, structure);
-  if (code == tb::kOk && count > 0) {
-    code = s.use(t.data, {false, "", false, false});
-    if (code == tb::kOk) code = s.append_from(aside.base + ".DBF");
-    int closed = s.close();
-    if (code == tb::kOk) code = closed;
-  }
-  if (code != tb::kOk) {
-    aside.put_back();
-    return code;
-  }
-  aside.drop();
-  return tb::kOk;
+// Builds the table anew with `structure`: the new files are written beside
+// it and replace it only when complete, so a failure (or a killed process)
+// leaves the old table or the new one, never a part of either.
+int rebuild(const TableFiles& t, const tb::Structure& structure) {
+  return tb::session().restructure(t.data, structure);
 }
 
 int cmp_add(const TableFiles& t, const std::string& table, const std::string& field, const std::string& type,
@@ -160,10 +120,8 @@ int cmp_add(const TableFiles& t, const std::string& table, const std::string& fi
       return 8;
     }
   }
-  Aside aside{t, {}, false};
-  if ((code = aside.move("_T")) != tb::kOk) return code;
   structure.push_back({field, type.empty() ? ' ' : type[0], length, decimals});
-  return rebuild(t, aside, structure, count);
+  return rebuild(t, structure);
 }
 
 int cmp_del(const TableFiles& t, const std::string& table, const std::string& field, const SourcePlace& here) {
@@ -181,22 +139,7 @@ int cmp_del(const TableFiles& t, const std::string& table, const std::string& fi
     return 8;
   }
   structure.erase(it);
-  Aside aside{t, {}, false};
-  if ((code = aside.move("_T")) != tb::kOk) return code;
-  return rebuild(t, aside, structure, count);
-}
-
-// Every record's `to` takes the value of `from`, as it is.
-int copy_field(const TableFiles& t, const std::string& from, const std::string& to) {
-  tb::Session& s = tb::session();
-  int code = s.use(t.data, {false, "", false, false});
-  if (code != tb::kOk) return code;
-  bool hide = s.hide_deleted();
-  s.set_hide_deleted(false);  // every record, also those marked deleted
-  if (s.field_pos(from) != 0) code = s.for_each([&] { return s.put(to, s.get(from)); });
-  s.set_hide_deleted(hide);
-  int closed = s.close();
-  return code != tb::kOk ? code : closed;
+  return rebuild(t, structure);
 }
 
 // Copies the table to a free name beside it; false when a copy failed.
@@ -213,6 +156,13 @@ bool copy_aside(const TableFiles& t, const char* tag, std::string& base, bool& m
   }
   return true;
 }
+
+// Damage the engine stepped round (the operation went on) is written to the
+// library's log, without a box, so that it is not lost.
+const bool g_damage_logged = [] {
+  tb::session().set_damage_handler([](const std::string& text) { XR_LOG(Value(text), false, false); });
+  return true;
+}();
 
 }  // namespace
 
@@ -315,30 +265,26 @@ int XR_DB_CMP(const Value& table_arg, const Value& mode_arg, const Value& field_
            true, false, here);
     return 8;
   }
-  // MOD runs several steps, each of which rebuilds the table; a copy of the
-  // original taken first is what comes back when any step fails.
+  // MOD: the field leaves its place and comes back last with the new
+  // definition, every record keeping its value as it is (the net effect of
+  // adding a work field, copying, deleting and adding the field again), in
+  // one rebuild, so a value the new definition refuses leaves the table as
+  // it was.
   if (!exists(files.data)) return 20;
-  std::string backup;
-  bool memo = false;
-  if (!copy_aside(files, "_B", backup, memo)) return tb::kWrite;
-  const std::string temp = "A________A";
-  int code = cmp_add(files, table, temp, type, length, decimals, here);
-  if (code == 0) code = copy_field(files, field, temp);
-  if (code == 0) code = cmp_del(files, table, field, here);
-  if (code == 0) code = cmp_add(files, table, field, type, length, decimals, here);
-  if (code == 0) code = copy_field(files, temp, field);
-  if (code == 0) code = cmp_del(files, table, temp, here);
-  if (code != 0) {
-    tb::session().close();
-    remove_file(files.data);
-    remove_file(files.memo);
-    rename_file(backup + ".DBF", files.data);
-    if (memo) rename_file(backup + ".DBT", files.memo);
-    return code;
+  tb::Structure structure;
+  std::uint32_t count = 0;
+  int code = read_structure(files, structure, count);
+  if (code != tb::kOk) return code;
+  auto it = std::find_if(structure.begin(), structure.end(), [&](const tb::Field& f) { return f.name == field; });
+  if (it == structure.end()) {
+    XR_LOG(Value::array({"ERROR, CAMPO :" + field + ", NO EXISTE EN LA TABLA: " + table, "FUNCION XR_DB_CMP",
+                         press_enter()}),
+           true, false, here);
+    return 8;
   }
-  remove_file(backup + ".DBF");
-  if (memo) remove_file(backup + ".DBT");
-  return 0;
+  structure.erase(it);
+  structure.push_back({field, type.empty() ? ' ' : type[0], length, decimals});
+  return rebuild(files, structure);
 }
 
 bool XR_DB_CODEPAGE(const Value& file_arg, const Value& target_arg) {

@@ -20,8 +20,20 @@ class DataFile {
   // Opens an existing file and takes the open-mode lock without waiting;
   // false when the file is missing or another holder refuses the lock.
   bool open(const std::string& path, bool writable, Hold hold);
-  // Creates (or empties) a file, held exclusively.
-  bool create(const std::string& path);
+  // Creates (or empties) a file, held exclusively. With `must_be_new` a file
+  // that exists already is left alone and the answer is false (EEXIST).
+  bool create(const std::string& path, bool must_be_new = false);
+  // Before a finished file is renamed over `path`: takes `path` exclusively
+  // without waiting, so that nobody holds it open when it is replaced. True
+  // when the file is missing or now held; false when another holder refuses
+  // (EAGAIN) or it cannot be opened. Where an open file cannot be renamed
+  // over, the check is made and the file let go again.
+  bool hold_for_replace(const std::string& path);
+  // Lets go of this handle's file where the system cannot rename over an
+  // open file; elsewhere the handle (and its lock) stay until closed.
+  void release_for_rename();
+  // Renames `from` over `to` in one step; false with the errno otherwise.
+  static bool rename_over(const std::string& from, const std::string& to, int& error);
   bool is_open() const { return fd_ >= 0; }
   void close();
 

@@ -53,9 +53,9 @@ bool DataFile::open(const std::string& path, bool writable, Hold hold) {
   return true;
 }
 
-bool DataFile::create(const std::string& path) {
+bool DataFile::create(const std::string& path, bool must_be_new) {
   close();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | (must_be_new ? O_EXCL : O_TRUNC) | O_CLOEXEC, 0666);
   if (fd < 0) {
     error_ = errno;
     return false;
@@ -63,6 +63,28 @@ bool DataFile::create(const std::string& path) {
   if (!take_open_lock(fd, LOCK_EX, error_)) return false;
   fd_ = fd;
   return true;
+}
+
+bool DataFile::hold_for_replace(const std::string& path) {
+  close();
+  // Without waiting on whatever the name is (a pipe would block the open).
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error_ = errno;
+    return errno == ENOENT;
+  }
+  if (!take_open_lock(fd, LOCK_EX, error_)) return false;
+  fd_ = fd;
+  return true;
+}
+
+// A file renamed away stays locked by its holder here, so nothing to do.
+void DataFile::release_for_rename() {}
+
+bool DataFile::rename_over(const std::string& from, const std::string& to, int& error) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  error = errno;
+  return false;
 }
 
 void DataFile::close() {

@@ -27,6 +27,8 @@ int errno_of(DWORD e) {
   switch (e) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION: return EAGAIN;  // held by another open: "in use"
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND: return ENOENT;
     case ERROR_ACCESS_DENIED: return EACCES;
@@ -65,9 +67,10 @@ bool DataFile::open(const std::string& path, bool writable, Hold hold) {
   return true;
 }
 
-bool DataFile::create(const std::string& path) {
+bool DataFile::create(const std::string& path, bool must_be_new) {
   close();
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           must_be_new ? CREATE_NEW : CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error_ = errno_of(::GetLastError());
@@ -75,6 +78,28 @@ bool DataFile::create(const std::string& path) {
   }
   fd_ = slot_of(h);
   return true;
+}
+
+// An open file cannot be renamed over here: the check opens the file without
+// sharing and lets it go at once; the rename then fails by itself should
+// another open come in between.
+bool DataFile::hold_for_replace(const std::string& path) {
+  close();
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error_ = errno_of(::GetLastError());
+    return error_ == ENOENT;
+  }
+  ::CloseHandle(h);
+  return true;
+}
+
+void DataFile::release_for_rename() { close(); }
+
+bool DataFile::rename_over(const std::string& from, const std::string& to, int& error) {
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  error = errno_of(::GetLastError());
+  return false;
 }
 
 void DataFile::close() {

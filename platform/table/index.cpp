@@ -6,6 +6,7 @@
 #include "platform/table/index.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -390,11 +391,16 @@ int Index::write(std::string& error) const {
   put16(file, 20, max_item / 2);
   std::memcpy(&file[22], expression.text().data(), std::min<std::size_t>(expression.text().size(), 255));
 
-  const std::string temp = path + ".new";
+  // A new file of our own beside the old one, renamed over it when complete.
+  std::string temp;
   DataFile out;
-  if (!out.create(temp)) {
-    error = "cannot create " + temp;
-    return kCreate;
+  for (int n = 0;; ++n) {
+    temp = path + ".new" + std::to_string(n);
+    if (out.create(temp, true)) break;
+    if (out.last_os_error() != EEXIST || n == 999) {
+      error = "cannot create " + temp;
+      return kCreate;
+    }
   }
   if (!out.write_at(0, file.data(), file.size())) {
     out.close();
@@ -403,10 +409,11 @@ int Index::write(std::string& error) const {
     error = "cannot write " + path;
     return kWrite;
   }
+  const bool synced = out.sync();
   out.close();
   std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
+  int e = 0;
+  if (!synced || !DataFile::rename_over(temp, path, e)) {
     std::filesystem::remove(temp, ec);
     error = "cannot replace " + path;
     return kWrite;
@@ -414,7 +421,7 @@ int Index::write(std::string& error) const {
   return kOk;
 }
 
-int Index::read(const std::vector<FieldSlot>& fields, std::string& error) {
+int Index::read(const std::vector<FieldSlot>& fields, std::uint32_t records, std::string& error) {
   DataFile in;
   if (!in.open(path, false, DataFile::Hold::Shared)) {
     error = "cannot open " + path;
@@ -468,8 +475,11 @@ int Index::read(const std::vector<FieldSlot>& fields, std::string& error) {
     return kCorruption;
   }
   for (auto& [record, k] : entries) {
-    if (record == 0 || has(record)) {
-      error = path + ": damaged record number";
+    // The keys are kept by record number, so a number beyond the table
+    // would size memory by a value the file made up.
+    if (record == 0 || record > records || has(record)) {
+      error = path + ": damaged record number " + std::to_string(record) + " (the table has " +
+              std::to_string(records) + " records)";
       return kCorruption;
     }
     if (present_.size() < record) {

@@ -79,7 +79,8 @@ class Index {
   // Builds the order from keys given for records 1..n, sorting once.
   void build(std::string keys, std::uint32_t n);
   int write(std::string& error) const;   // beside the file, then renamed over it
-  int read(const std::vector<FieldSlot>& fields, std::string& error);
+  // Entries for records beyond `records` (the table's count) are damage.
+  int read(const std::vector<FieldSlot>& fields, std::uint32_t records, std::string& error);
 
   bool dirty = false;
 

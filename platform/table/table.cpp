@@ -9,6 +9,7 @@
 #include "platform/table/table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -169,7 +170,166 @@ std::string format_number(double v, int length, int decimals, bool& fits) {
   return s;
 }
 
+// The bytes of a new, empty data file of a structure made fit by normalise().
+std::string header_bytes(const Structure& s) {
+  bool memo = false;
+  std::size_t rec_len = 1;
+  for (const Field& f : s) {
+    memo = memo || f.type == 'M';
+    rec_len += static_cast<std::size_t>(f.length);
+  }
+  const std::size_t header_len = 32 + 32 * s.size() + 1;
+  std::string b(header_len + 1, '\0');
+  b[0] = static_cast<char>(memo ? 0x83 : 0x03);
+  stamp_date(&b[1]);
+  put16(&b[8], static_cast<unsigned>(header_len));
+  put16(&b[10], static_cast<unsigned>(rec_len));
+  std::uint32_t offset = 1;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char* d = &b[32 + 32 * i];
+    std::memcpy(d, s[i].name.data(), s[i].name.size());
+    d[11] = s[i].type;
+    put32(d + 12, offset);
+    d[16] = static_cast<char>(s[i].length);
+    d[17] = static_cast<char>(s[i].decimals);
+    offset += static_cast<std::uint32_t>(s[i].length);
+  }
+  b[header_len - 1] = '\x0D';
+  b[header_len] = '\x1A';
+  return b;
+}
+
+bool has_memo_field(const Structure& s) {
+  return std::any_of(s.begin(), s.end(), [](const Field& f) { return f.type == 'M'; });
+}
+
+// Block 0 of an empty memo file: the next free block is 1.
+std::string memo_header() {
+  std::string head(kMemoBlock, '\0');
+  put32(&head[0], 1);
+  head[16] = 0x03;
+  return head;
+}
+
+// A new data file beside `path` (and, with `memo`, its memo file) that
+// nothing else uses: the table's name, "~", a number, its extensions. Both
+// are created (and held) here, so two writers never share one.
+bool create_beside(const std::string& path, bool memo, DataFile& data, DataFile& memo_file, std::string& temp,
+                   std::string& temp_memo) {
+  const std::size_t dot = path.find_last_of('.'), slash = path.find_last_of('/');
+  const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string base = ext ? path.substr(0, dot) : path, tail = ext ? path.substr(dot) : "";
+  const bool lower = tail.size() > 1 && tail[1] >= 'a' && tail[1] <= 'z';
+  for (int n = 0; n < 1000; ++n) {
+    temp = base + "~" + std::to_string(n) + tail;
+    if (!data.create(temp, true)) {
+      if (data.last_os_error() == EEXIST) continue;
+      return false;
+    }
+    if (!memo) return true;
+    temp_memo = base + "~" + std::to_string(n) + (lower ? ".dbt" : ".DBT");
+    if (memo_file.create(temp_memo, true)) return true;
+    const bool taken = memo_file.last_os_error() == EEXIST;
+    data.close();
+    std::error_code ec;
+    fs::remove(temp, ec);
+    if (!taken) return false;
+  }
+  return false;
+}
+
+void remove_quietly(const std::string& path) {
+  std::error_code ec;
+  if (!path.empty()) fs::remove(path, ec);
+}
+
+// Whether two names stand for one file (also through links, or in another
+// case where the system ignores case).
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// Names with a table's extensions are never written as indexes.
+bool is_table_file(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.'), slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  const std::string ext = upper(path.substr(dot));
+  return ext == ".DBF" || ext == ".DBT";
+}
+
+Checkpoint g_checkpoint;
+void checkpoint(std::string_view step) {
+  if (g_checkpoint) g_checkpoint(step);
+}
+
+// One finished file and the file it replaces; `held` is the caller's own
+// exclusive handle of the target, when it has one open.
+struct Move {
+  std::string temp, target;
+  DataFile* held = nullptr;
+};
+
+// Renames finished files over their targets, in the given order, and only
+// once every target is free: a target another holder has open refuses the
+// whole replacement and every target stays as it was. The temporary files
+// are removed whenever they were not renamed.
+int replace_files(Session& s, std::vector<Move> moves, int (Session::*fail)(int, std::string)) {
+  std::vector<DataFile> locks(moves.size());
+  auto drop_temps = [&](std::size_t from) {
+    for (std::size_t i = from; i < moves.size(); ++i) remove_quietly(moves[i].temp);
+  };
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (moves[i].held) continue;
+    if (!locks[i].hold_for_replace(moves[i].target)) {
+      const int e = locks[i].last_os_error();
+      drop_temps(0);
+      return (s.*fail)(kOpen, "cannot replace " + moves[i].target +
+                                  (e == EAGAIN || e == EWOULDBLOCK ? " (in use)" : ""));
+    }
+  }
+  checkpoint("written");
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (moves[i].held) moves[i].held->release_for_rename();
+    else locks[i].release_for_rename();
+    int e = 0;
+    if (!DataFile::rename_over(moves[i].temp, moves[i].target, e)) {
+      drop_temps(i);
+      return (s.*fail)(kWrite, "cannot replace " + moves[i].target +
+                                   (i ? " (" + moves[0].target + " is new already)" : ""));
+    }
+    if (i + 1 < moves.size()) checkpoint("between");
+  }
+  checkpoint("replaced");
+  return kOk;
+}
+
+// Writes whole files beside their targets and renames them over.
+int write_and_replace(Session& s, const std::string& path, const std::string& bytes, const std::string& memo_path,
+                      const std::string& memo_bytes, bool memo_first, int (Session::*fail)(int, std::string)) {
+  DataFile out, memo_out;
+  std::string temp, temp_memo;
+  const bool memo = !memo_path.empty();
+  if (!create_beside(path, memo, out, memo_out, temp, temp_memo))
+    return (s.*fail)(kCreate, "cannot create a new file beside " + path);
+  const bool ok = out.write_at(0, bytes.data(), bytes.size()) && out.sync() &&
+                  (!memo || (memo_out.write_at(0, memo_bytes.data(), memo_bytes.size()) && memo_out.sync()));
+  out.close();
+  memo_out.close();
+  if (!ok) {
+    remove_quietly(temp);
+    remove_quietly(temp_memo);
+    return (s.*fail)(kWrite, "cannot write " + temp);
+  }
+  std::vector<Move> moves{{temp, path}};
+  if (memo) moves.insert(memo_first ? moves.begin() : moves.end(), Move{temp_memo, memo_path});
+  return replace_files(s, std::move(moves), fail);
+}
+
 }  // namespace
+
+void set_checkpoint(Checkpoint step) { g_checkpoint = std::move(step); }
 
 // ---------------------------------------------------------------------------
 // Code pages
@@ -228,6 +388,7 @@ class Table {
   int set_deleted(bool on);
   int zap();
   int pack();
+  int restructure(Structure s);
   int seek(const Value& key, bool soft);
   int create_index(const std::string& file, const std::string& expr, const Progress& progress,
                    std::uint32_t every);
@@ -260,6 +421,7 @@ class Table {
     return header_len_ + static_cast<std::uint64_t>(r - 1) * rec_len_;
   }
   bool has_memo() const { return memo_.is_open(); }
+  int reopen();                // after the files were replaced under their names
 
   Session& s_;
   DataFile dbf_, memo_;
@@ -356,10 +518,17 @@ std::uint32_t Table::count() {
   return count_;
 }
 
+// The count another writer left in the header, as far as the file holds
+// whole records for it: a count beyond them (damage, or a file cut short)
+// never sizes anything.
 int Table::read_header_count(std::uint32_t& n) {
   char b[4];
-  if (!dbf_.read_at(4, b, 4)) return fail(kRead, "cannot read " + path);
+  const long long size = dbf_.size();
+  if (size < 0 || !dbf_.read_at(4, b, 4)) return fail(kRead, "cannot read " + path);
   n = get32(b);
+  const std::uint64_t whole =
+      static_cast<std::uint64_t>(size) > header_len_ ? (static_cast<std::uint64_t>(size) - header_len_) / rec_len_ : 0;
+  if (n > whole) n = static_cast<std::uint32_t>(whole);
   return kOk;
 }
 
@@ -653,10 +822,16 @@ int Table::memo_write(std::string_view text, std::uint32_t old_block, std::uint3
   data += "\x1A\x1A";
   std::size_t blocks = (data.size() + kMemoBlock - 1) / kMemoBlock;
   data.resize(blocks * kMemoBlock, '\0');
-  if (old_block) {
+  long long size = memo_.size();
+  if (size < 0) return fail(kRead, "cannot read " + memo_path);
+  // The blocks the file has, a last block cut short counted whole.
+  const std::uint64_t end_block = std::max<std::uint64_t>(1, (static_cast<std::uint64_t>(size) + kMemoBlock - 1) / kMemoBlock);
+  if (old_block && old_block < end_block) {
+    // Only a memo that lies inside the file is written over in place; a
+    // record pointing beyond the end gets new blocks like a new memo.
     std::string old = memo_read(old_block);
     std::size_t old_blocks = (old.size() + 2 + kMemoBlock - 1) / kMemoBlock;
-    if (blocks <= old_blocks) {
+    if (blocks <= old_blocks && old_block + old_blocks <= end_block) {
       if (!memo_.write_at(static_cast<std::uint64_t>(old_block) * kMemoBlock, data.data(), data.size()))
         return fail(kWrite, "cannot write " + memo_path);
       block = old_block;
@@ -666,21 +841,32 @@ int Table::memo_write(std::string_view text, std::uint32_t old_block, std::uint3
   if (shared && !dbf_.lock_writers()) return fail(kLock, "cannot lock " + path);
   char head[4];
   int code = kOk;
-  if (!memo_.read_at(0, head, 4)) {
+  if (!memo_.read_at(0, head, 4) || (size = memo_.size()) < 0) {
     code = fail(kRead, "cannot read " + memo_path);
   } else {
-    std::uint32_t next = std::max<std::uint32_t>(1, get32(head));
-    long long size = memo_.size();
-    if (size > static_cast<long long>(next) * static_cast<long long>(kMemoBlock))
-      next = static_cast<std::uint32_t>((size + kMemoBlock - 1) / kMemoBlock);
-    char nh[4];
-    put32(nh, next + static_cast<std::uint32_t>(blocks));
-    if (!memo_.write_at(static_cast<std::uint64_t>(next) * kMemoBlock, data.data(), data.size()) ||
-        !memo_.write_at(0, nh, 4)) {
-      memo_.truncate(static_cast<std::uint64_t>(next) * kMemoBlock);
-      code = fail(kWrite, "cannot write " + memo_path);
+    // New blocks go at the real end of the file. The header's next free
+    // block is only a hint: behind the end (another writer's blocks) it is
+    // stepped over; beyond the end it is damage, reported, and not believed
+    // (a new memo there would leave a hole the size of the gap, and a count
+    // near the top would wrap round onto the memos of existing records).
+    const std::uint64_t end = std::max<std::uint64_t>(1, (static_cast<std::uint64_t>(size) + kMemoBlock - 1) / kMemoBlock);
+    const std::uint32_t stored = get32(head);
+    if (stored > end)
+      s_.report_damage(memo_path + ": the next free block " + std::to_string(stored) + " lies beyond the end of the file (" +
+                       std::to_string(end) + " blocks); new memos are written at the end");
+    if (end + blocks > 0xFFFFFFFFu) {
+      code = fail(kWrite, memo_path + " is full");
     } else {
-      block = next;
+      const std::uint32_t next = static_cast<std::uint32_t>(end);
+      char nh[4];
+      put32(nh, next + static_cast<std::uint32_t>(blocks));
+      if (!memo_.write_at(static_cast<std::uint64_t>(next) * kMemoBlock, data.data(), data.size()) ||
+          !memo_.write_at(0, nh, 4)) {
+        memo_.truncate(static_cast<std::uint64_t>(size));
+        code = fail(kWrite, "cannot write " + memo_path);
+      } else {
+        block = next;
+      }
     }
   }
   if (shared) dbf_.unlock_writers();
@@ -792,25 +978,53 @@ int Table::set_deleted(bool on) {
   return store();
 }
 
+// The emptied files are written beside the table and renamed over it (the
+// data file first: an empty data file reads no memo).
 int Table::zap() {
   if (read_only) return fail(kReadOnly, path + " is open read-only");
   if (shared) return fail(kLock, path + " must be open exclusively to be emptied");
+  int code = store();
+  if (code != kOk) return code;
+  std::string head(header_len_, '\0');
+  if (!dbf_.read_at(0, head.data(), head.size())) return fail(kRead, "cannot read " + path);
+  stamp_date(&head[1]);
+  put32(&head[4], 0);
+  head += '\x1A';
+  DataFile out, memo_out;
+  std::string temp, temp_memo;
+  if (!create_beside(path, has_memo(), out, memo_out, temp, temp_memo))
+    return fail(kCreate, "cannot create a new file beside " + path);
+  const std::string memo_head = memo_header();
+  const bool ok = out.write_at(0, head.data(), head.size()) && out.sync() &&
+                  (!has_memo() || (memo_out.write_at(0, memo_head.data(), memo_head.size()) && memo_out.sync()));
+  out.close();
+  memo_out.close();
+  if (!ok) {
+    remove_quietly(temp);
+    remove_quietly(temp_memo);
+    return fail(kWrite, "cannot write " + temp);
+  }
+  std::vector<Move> moves{{temp, path, &dbf_}};
+  if (has_memo()) moves.push_back({temp_memo, memo_path, &memo_});
+  code = replace_files(s_, std::move(moves), &Session::fail);
+  const int reopened = reopen();
+  if (code != kOk) return code;
+  if (reopened != kOk) return reopened;
   pending_.clear();
   dirty_ = false;
-  window_n_ = 0;
-  if (write_count(0) != kOk) return kWrite;
   disk_count_ = count_ = 0;
-  if (!dbf_.truncate(header_len_) || !dbf_.write_at(header_len_, "\x1A", 1))
-    return fail(kWrite, "cannot empty " + path);
-  if (has_memo()) {
-    char head[kMemoBlock] = {};
-    put32(head, 1);
-    head[16] = 0x03;
-    if (!memo_.write_at(0, head, sizeof head) || !memo_.truncate(kMemoBlock))
-      return fail(kWrite, "cannot empty " + memo_path);
-  }
   if (index) index->clear();
   return go_top();
+}
+
+// The files now under the table's names are new files: hold them as the
+// old ones were held.
+int Table::reopen() {
+  window_n_ = 0;
+  const auto hold = shared ? DataFile::Hold::Shared : DataFile::Hold::Exclusive;
+  if (!dbf_.open(path, !read_only, hold)) return fail(kOpen, "cannot open " + path);
+  if (!memo_path.empty() && !memo_.open(memo_path, !read_only, hold)) return fail(kOpen, "cannot open " + memo_path);
+  return kOk;
 }
 
 // The kept records are written to a new file beside the table, which then
@@ -822,9 +1036,10 @@ int Table::pack() {
   if (code != kOk) return code;
   std::string head(header_len_, '\0');
   if (!dbf_.read_at(0, head.data(), head.size())) return fail(kRead, "cannot read " + path);
-  const std::string temp = path + ".pack";
-  DataFile out;
-  if (!out.create(temp)) return fail(kCreate, "cannot create " + temp);
+  DataFile out, unused;
+  std::string temp, no_memo;
+  if (!create_beside(path, false, out, unused, temp, no_memo))
+    return fail(kCreate, "cannot create a new file beside " + path);
   std::string chunk;
   std::uint32_t kept = 0;
   std::uint64_t at = header_len_;
@@ -852,14 +1067,16 @@ int Table::pack() {
     fs::remove(temp, ec);
     return code != kOk ? code : fail(kWrite, "cannot write " + temp);
   }
+  const bool synced = out.sync();
   out.close();
-  fs::rename(temp, path, ec);
-  if (ec) {
+  if (!synced) {
     fs::remove(temp, ec);
-    return fail(kWrite, "cannot replace " + path);
+    return fail(kWrite, "cannot write " + temp);
   }
-  // The renamed file is a new file: hold it as the old one was held.
-  if (!dbf_.open(path, true, DataFile::Hold::Exclusive)) return fail(kOpen, "cannot open " + path);
+  code = replace_files(s_, {{temp, path, &dbf_}}, &Session::fail);
+  const int reopened = reopen();
+  if (code != kOk) return code;
+  if (reopened != kOk) return reopened;
   disk_count_ = count_ = kept;
   window_n_ = 0;
   if (index) {
@@ -871,6 +1088,86 @@ int Table::pack() {
     index->build(std::move(all), kept);
   }
   return go_top();
+}
+
+// The new table is written beside the old one through a second table
+// object; its memo file starts as a copy of the old one, so memo fields are
+// carried over by their block numbers and the new memo file holds every
+// block the old data file points at. That is why the memo file is renamed
+// first: until the data file follows, the old data file reads the same
+// memos from the new memo file.
+int Table::restructure(Structure s) {
+  if (read_only || shared) return fail(kLock, path + " must be open exclusively to change its structure");
+  int code = commit();
+  if (code != kOk) return code;
+  std::string why;
+  if (!normalise(s, why)) return fail(kArgument, path + ": " + why);
+  const bool memo = has_memo_field(s);
+  DataFile out, memo_out;
+  std::string temp, temp_memo;
+  if (!create_beside(path, memo, out, memo_out, temp, temp_memo))
+    return fail(kCreate, "cannot create a new file beside " + path);
+  const std::string head = header_bytes(s);
+  bool ok = out.write_at(0, head.data(), head.size());
+  if (memo && has_memo()) {
+    std::string chunk(kWindow, '\0');
+    long long got;
+    for (std::uint64_t at = 0; ok && (got = memo_.read_some(at, chunk.data(), chunk.size())) > 0; at += static_cast<std::uint64_t>(got))
+      ok = memo_out.write_at(at, chunk.data(), static_cast<std::size_t>(got));
+  } else if (memo) {
+    const std::string mh = memo_header();
+    ok = ok && memo_out.write_at(0, mh.data(), mh.size());
+  }
+  out.close();
+  memo_out.close();
+  auto drop = [&](int c, std::string text) {
+    remove_quietly(temp);
+    remove_quietly(temp_memo);
+    return fail(c, std::move(text));
+  };
+  if (!ok) return drop(kWrite, "cannot write " + temp);
+  // Fills the new table; the answer is the failure text ("" when it worked),
+  // given once the new table is closed again.
+  auto fill = [&]() -> std::string {
+    Session local;
+    Table dst(local);
+    if ((code = dst.open(temp, {})) != kOk) return local.last_failure().text;
+    std::vector<int> from(dst.fields.size());
+    for (std::size_t j = 0; j < dst.fields.size(); ++j) from[j] = field_pos(dst.fields[j].field.name);
+    std::vector<std::size_t> convert;
+    for (std::uint32_t r = 1; r <= disk_count_; ++r) {
+      if ((code = load(r)) != kOk) return s_.last_failure().text;
+      std::string rec(dst.rec_len_, ' ');
+      rec[0] = buf_[0];
+      convert.clear();
+      for (std::size_t j = 0; j < dst.fields.size(); ++j) {
+        if (!from[j]) continue;
+        const FieldSlot& a = fields[static_cast<std::size_t>(from[j] - 1)];
+        const FieldSlot& b = dst.fields[j];
+        if (a.field == b.field || (a.field.type == 'M' && b.field.type == 'M'))
+          rec.replace(1 + b.offset, static_cast<std::size_t>(b.field.length), buf_, 1 + a.offset,
+                      static_cast<std::size_t>(a.field.length));
+        else
+          convert.push_back(j);
+      }
+      if ((code = dst.append_blank()) != kOk || (code = dst.put_raw(rec)) != kOk) return local.last_failure().text;
+      for (std::size_t j : convert)
+        if ((code = dst.put(static_cast<int>(j + 1), get(from[j]))) != kOk)
+          return "record " + std::to_string(r) + " of " + path + ": " + local.last_failure().text;
+    }
+    if ((code = dst.close()) != kOk) return local.last_failure().text;
+    return {};
+  };
+  std::string failed = fill();
+  if (code != kOk) return drop(code, failed);
+  std::vector<Move> moves;
+  if (memo) moves.push_back({temp_memo, has_memo() ? memo_path : memo_path_of(path), has_memo() ? &memo_ : nullptr});
+  moves.push_back({temp, path, &dbf_});
+  code = replace_files(s_, std::move(moves), &Session::fail);
+  dbf_.close();
+  memo_.close();
+  if (code == kOk && !memo && !memo_path.empty()) remove_quietly(memo_path);  // no memo field is left
+  return code;
 }
 
 int Table::seek(const Value& key, bool soft) {
@@ -908,6 +1205,8 @@ int Table::create_index(const std::string& file, const std::string& expr, const 
   if (code != kOk) return code;
   auto fresh = std::make_unique<Index>();
   fresh->path = resolve(file, ".NTX", ".ntx", false);
+  if (is_table_file(fresh->path) || same_file(fresh->path, path) || same_file(fresh->path, memo_path_of(path)))
+    return fail(kArgument, "an index cannot be written to " + fresh->path + ": that is a table's data or memo file");
   std::string why;
   if ((code = fresh->expression.compile(expr, fields, why)) != kOk) return fail(code, why);
   const std::size_t ks = static_cast<std::size_t>(fresh->expression.key_length());
@@ -932,7 +1231,7 @@ int Table::open_index(const std::string& file) {
   auto in = std::make_unique<Index>();
   in->path = resolve(file, ".NTX", ".ntx", true);
   std::string why;
-  if ((code = in->read(fields, why)) != kOk) return fail(code, why);
+  if ((code = in->read(fields, count(), why)) != kOk) return fail(code, why);
   index = std::move(in);
   return go_top();
 }
@@ -956,6 +1255,25 @@ Session::~Session() { close_all(); }
 Session& session() {
   static Session s;
   return s;
+}
+
+void Session::report_damage(std::string text) {
+  damage_ = std::move(text);
+  if (damage_handler_) damage_handler_(damage_);
+}
+
+int Session::restructure(const std::string& file, const Structure& structure) {
+  Session local;
+  local.set_damage_handler(damage_handler_);
+  int code = local.use(file, {true, "", false, false});
+  if (code == kOk) code = local.table()->restructure(structure);
+  if (code != kOk) {
+    Failure f = local.last_failure();
+    local.close_all();
+    return fail(code, f.text);
+  }
+  local.close_all();
+  return kOk;
 }
 
 int Session::fail(int code, std::string text) {
@@ -997,56 +1315,26 @@ int Session::free_area() const {
 bool Session::used() const { return table() != nullptr; }
 std::string Session::alias() const { return table() ? table()->alias : std::string(); }
 
+// The new files are written beside the old ones and renamed over them only
+// when complete and when nobody holds the old ones open: a refused or failed
+// create leaves an existing table as it was. With a memo file beside an old
+// table the data file goes first (a new, empty data file reads no memo);
+// without one the memo file goes first (the old data file reads none).
 int Session::create(const std::string& file, const Structure& structure) {
   Structure s = structure;
   std::string why;
   const std::string path = resolve(file, ".DBF", ".dbf", false);
   if (!normalise(s, why)) return fail(kArgument, path + ": " + why);
-  bool memo = false;
-  std::size_t rec_len = 1;
-  for (const Field& f : s) {
-    memo = memo || f.type == 'M';
-    rec_len += static_cast<std::size_t>(f.length);
-  }
-  const std::size_t header_len = 32 + 32 * s.size() + 1;
-  std::string b(header_len + 1, '\0');
-  b[0] = static_cast<char>(memo ? 0x83 : 0x03);
-  stamp_date(&b[1]);
-  put16(&b[8], static_cast<unsigned>(header_len));
-  put16(&b[10], static_cast<unsigned>(rec_len));
-  std::uint32_t offset = 1;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char* d = &b[32 + 32 * i];
-    std::memcpy(d, s[i].name.data(), s[i].name.size());
-    d[11] = s[i].type;
-    put32(d + 12, offset);
-    d[16] = static_cast<char>(s[i].length);
-    d[17] = static_cast<char>(s[i].decimals);
-    offset += static_cast<std::uint32_t>(s[i].length);
-  }
-  b[header_len - 1] = '\x0D';
-  b[header_len] = '\x1A';
-  std::error_code ec;
-  auto write_new = [&](const std::string& p, const std::string& bytes) {
-    DataFile out;
-    if (!out.create(p)) return fail(kCreate, "cannot create " + p);
-    if (!out.write_at(0, bytes.data(), bytes.size())) {
-      out.close();
-      fs::remove(p, ec);
-      return fail(kWrite, "cannot write " + p);
-    }
-    return static_cast<int>(kOk);
-  };
-  int code = write_new(path, b);
-  if (code != kOk) return code;
+  const bool memo = has_memo_field(s);
+  std::string memo_path;
+  bool old_memo = false;
   if (memo) {
-    std::string head(kMemoBlock, '\0');
-    put32(&head[0], 1);
-    head[16] = 0x03;
-    code = write_new(memo_path_of(path), head);
-    if (code != kOk) fs::remove(path, ec);
+    memo_path = memo_path_of(path);
+    std::error_code ec;
+    old_memo = fs::exists(memo_path, ec);
   }
-  return code;
+  return write_and_replace(*this, path, header_bytes(s), memo_path, memo ? memo_header() : std::string(), !old_memo,
+                           &Session::fail);
 }
 
 int Session::create_description(const std::string& file) {

@@ -8,9 +8,17 @@
 //
 // Writes keep the files whole: records are written before the record count
 // that covers them, a write that fails is cut back off the file, and files
-// that are rewritten as a whole (pack, index) are built beside the original
-// and renamed over it. The header's record count therefore always matches the
-// records on disk.
+// that are rewritten as a whole (create, zap, pack, restructure, index) are
+// built beside the original and renamed over it once complete and only when
+// nobody else holds it open. A refusal, a failure or a killed process
+// therefore leaves either the old files or the new ones, and the header's
+// record count always matches the records on disk.
+//
+// Every count, offset and record number read from a file is checked against
+// the file before it is used. Damage the engine can step round (a memo
+// file's next free block beyond its end) is reported to the damage handler
+// and the operation goes on; damage it cannot (an index entry for a record
+// the table does not have) fails the operation with kCorruption.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +77,12 @@ struct Failure {
 // Called with the current record number every `every` records while an index
 // is built; answering false stops the build (the index is then not written).
 using Progress = std::function<bool(std::uint32_t record)>;
+
+// Called at the named steps of a replacement ("written": the new files are
+// complete; "between": the first of two files is renamed; "replaced"), so
+// that tests can stop a process at each of them.
+using Checkpoint = std::function<void(std::string_view step)>;
+void set_checkpoint(Checkpoint step);
 
 // The OEM code page of the OEM/ANSI conversions: 850 (the default) or 437.
 void set_oem_code_page(int page);
@@ -131,6 +145,12 @@ class Session {
   int commit();
   int zap();
   int pack();
+  // Rebuilds a table that is not open anywhere with a new structure: fields
+  // are matched by name and every record (deleted flags too) is carried
+  // over, values converted to the new definitions; memo texts keep their
+  // blocks. A value the new field cannot hold fails the whole change and the
+  // table stays as it was.
+  int restructure(const std::string& file, const Structure& structure);
   // Every record of another table, fields matched by name, deleted flags kept.
   int append_from(const std::string& file);
   // Every line of a text file as one record, cut into the fields by width.
@@ -153,6 +173,12 @@ class Session {
 
   const Failure& last_failure() const { return failure_; }
 
+  // Damage that was stepped round: each report names the file and what was
+  // wrong. The handler (when set) hears every report; the last one stays.
+  void set_damage_handler(std::function<void(const std::string&)> handler) { damage_handler_ = std::move(handler); }
+  const std::string& last_damage() const { return damage_; }
+  void report_damage(std::string text);
+
  private:
   Table* table() const;
   int fail(int code, std::string text);
@@ -162,6 +188,8 @@ class Session {
   int current_ = 1;
   bool hide_deleted_ = false;
   Failure failure_;
+  std::string damage_;
+  std::function<void(const std::string&)> damage_handler_;
 };
 
 // The program-wide work areas the library functions share.

@@ -8,6 +8,10 @@
   table_interop.py TABLE_TOOL changed XREVAL
                                       our table after a field is added, one deleted
                                       and one changed, read by python3-dbf
+  table_interop.py TABLE_TOOL killed XREVAL
+                                      a structure change killed at several moments:
+                                      python3-dbf reads the old table or the new one,
+                                      with every record
 """
 import os
 import subprocess
@@ -177,6 +181,51 @@ def changed(tmp):
     t.close()
 
 
+def killed(tmp):
+    import signal
+    import time
+    copies = 400
+    lines = os.path.join(tmp, 'in.tsv')
+    with open(lines, 'wb') as f:
+        for _ in range(copies):
+            for r in RECORDS:
+                f.write(('\t'.join(r) + '\n').encode('cp1252'))
+    change = [os.path.abspath(sys.argv[3]), "XR_DB_CMP('PEOPLE', 'ADD', 'EXTRA', 'C', 5)"]
+    old_fields = ['name', 'qty', 'born', 'ok', 'note', 'code']
+
+    def check_table(what):
+        t = dbf.Table(os.path.join(tmp, 'PEOPLE.DBF'), codepage='cp1252')
+        t.open(dbf.READ_ONLY)
+        fields = list(t.field_names)
+        if fields not in (old_fields, old_fields + ['extra']):
+            fail(f'{what}: fields {fields}')
+        check(len(t), copies * len(RECORDS), f'{what}: records')
+        for i, rec in enumerate(t):
+            want = RECORDS[i % len(RECORDS)]
+            check(rec.name.rstrip(), want[1], f'{what}: NAME of record {i + 1}')
+            check(rec.note, MEMO(want[5]), f'{what}: NOTE of record {i + 1}')
+        t.close()
+        return len(fields) > len(old_fields)
+
+    subprocess.run([TOOL, 'write', 'PEOPLE.DBF', 'in.tsv'], cwd=tmp, check=True)
+    start = time.monotonic()
+    subprocess.run(change, cwd=tmp, check=True, capture_output=True)
+    whole = time.monotonic() - start
+    check(check_table('uninterrupted'), True, 'the change went through')
+    seen = set()
+    for k in range(1, 10):
+        subprocess.run([TOOL, 'write', 'PEOPLE.DBF', 'in.tsv'], cwd=tmp, check=True)
+        p = subprocess.Popen(change, cwd=tmp, stdout=subprocess.DEVNULL)
+        time.sleep(whole * k / 10)
+        p.send_signal(signal.SIGKILL)
+        p.wait()
+        seen.add(check_table(f'killed after {k}/10 of a run'))
+        for name in os.listdir(tmp):  # what a killed run leaves beside the table
+            if '~' in name:
+                os.remove(os.path.join(tmp, name))
+    print('ok', 'old and new tables seen' if len(seen) == 2 else 'one kind of table seen')
+
+
 with tempfile.TemporaryDirectory() as tmp:
-    {'ours': ours, 'theirs': theirs, 'changed': changed}[sys.argv[2]](tmp)
+    {'ours': ours, 'theirs': theirs, 'changed': changed, 'killed': killed}[sys.argv[2]](tmp)
 print('ok')

@@ -283,6 +283,66 @@ TEST_F(TablesTest, StructureChangeOnAFullDiskPutsTheTableBack) {
   EXPECT_EQ(files(), (std::vector<std::string>{"BIG.DBF", "BIG.DBT"}));
 }
 
+// A structure change killed at any step of the replacement leaves under the
+// table's name either the old table or the new one, each with every record.
+TEST_F(TablesTest, StructureChangeKilledAtEveryStepLeavesTheOldOrTheNewTable) {
+  struct Mode {
+    const char* mode;
+    Value field, type, length;
+  } modes[] = {{"ADD", Value("PHONE"), Value("C"), Value(12)},
+               {"DEL", Value("NOTE"), Value(), Value()},
+               {"MOD", Value("CODE"), Value("C"), Value(2)},
+               {"ADD", Value("MORE"), Value("M"), Value()}};
+  for (const Mode& m : modes) {
+    make_clients("REF");
+    ASSERT_EQ(XR_DB_CMP(Value("REF"), Value(m.mode), m.field, m.type, m.length), 0);
+    const auto after = records("REF");
+    for (const char* step : {"written", "between", "replaced"}) {
+      SCOPED_TRACE(std::string(m.mode) + " killed at " + step);
+      make_clients();
+      const auto before = records("CLIENTS");
+      pid_t child = fork();
+      if (child == 0) {
+        tb::set_checkpoint([step](std::string_view at) {
+          if (at == step) raise(SIGKILL);
+        });
+        _exit(XR_DB_CMP(Value("CLIENTS"), Value(m.mode), m.field, m.type, m.length) == 0 ? 0 : 1);
+      }
+      int st;
+      waitpid(child, &st, 0);
+      ASSERT_TRUE((WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) || (WIFEXITED(st) && WEXITSTATUS(st) == 0));
+      const auto now = records("CLIENTS");
+      if (std::string(step) == "written") EXPECT_EQ(now, before);
+      else if (std::string(step) == "replaced") EXPECT_EQ(now, after);
+      else EXPECT_TRUE(now == before || now == after);
+      for (const std::string& f : files()) fs::remove(dir_ / f);
+    }
+  }
+}
+
+// Damage the engine steps round reaches the library's log.
+TEST_F(TablesTest, MemoDamageIsLogged) {
+  make_clients();
+  {
+    std::fstream memo("CLIENTS.DBT", std::ios::binary | std::ios::in | std::ios::out);
+    memo.write("\xFF\xFF\xFF\xFF", 4);
+  }
+  const auto before = records("CLIENTS");
+  ASSERT_TRUE(XR_DBUSEAREA(Value(true), Value(), Value("CLIENTS"), Value("CLIENTS"), Value(false), Value(false)));
+  tb::Session& s = tb::session();
+  ASSERT_EQ(s.append_blank(), tb::kOk);
+  ASSERT_EQ(s.put("NOTE", Value::long_text("new memo")), tb::kOk);
+  XR_DBCLOSE(Value("CLIENTS"));
+  EXPECT_NE(log().find("CLIENTS.DBT: the next free block 4294967295 lies beyond the end of the file"), std::string::npos)
+      << log();
+  EXPECT_TRUE(boxes_.boxes.empty());
+  auto after = records("CLIENTS");
+  ASSERT_EQ(after.size(), before.size() + 1);
+  after.pop_back();
+  EXPECT_EQ(after, before);
+  EXPECT_LT(fs::file_size("CLIENTS.DBT"), 64u * 1024);
+}
+
 TEST_F(TablesTest, CodePageConversionOfACopy) {
   tb::set_oem_code_page(850);
   tb::Session s;
