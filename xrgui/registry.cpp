@@ -19,10 +19,14 @@ std::uint32_t root_of(const Value& root) {
 bool open(const Value& root, const std::string& key, bool create) {
   const int code = registry::open_key(root_of(root), key, create);
   if (code == 0) return true;
+  const std::string problem = registry::last_problem();
   toolkit::msg_stop("Error creating TReg32 object (" + std::to_string(code) + ")");
   XR_LOG(Value("The requested internal function is only execute with Administrator User Atributes, but you user "
                "is not Administrator"),
          true, true);
+  // What the store found wrong (a damaged store file: where it is, kept as
+  // it is), so the person reading the log can mend it.
+  if (!problem.empty()) XR_LOG(Value(problem), false, false);
   return false;
 }
 

@@ -7,7 +7,10 @@
 //
 // Key paths use "\" between subkeys; names of keys and values are compared
 // without regard to case, as the platform does. Codes are the platform's
-// error numbers (0 success, 2 not found, 5 access denied, 6 bad root key).
+// error numbers (0 success, 2 not found, 5 access denied, 6 bad root key,
+// 87 a value name too long, 1009 a store that does not read as one, 1010 a
+// key path deeper than 512 levels or a key name over 255 characters). A
+// store the POSIX backend cannot read is reported and never written over.
 #pragma once
 
 #include <cstdint>
@@ -53,5 +56,10 @@ bool enable_shutdown_privilege();
 
 // Where the POSIX backend keeps a root key's file (for tests and the README).
 std::string store_file(std::uint32_t root);
+
+// What the last failed call found wrong, for the caller's report (a damaged
+// store: the file and the line, kept as it is; a key path beyond the
+// platform's limits); empty when the backend has nothing to add.
+std::string last_problem();
 
 }  // namespace xr::registry

@@ -36,6 +36,7 @@ struct Key {
 }  // namespace
 
 std::string store_file(std::uint32_t) { return {}; }  // the system keeps its own
+std::string last_problem() { return {}; }             // the code says it all
 
 int open_key(std::uint32_t root, const std::string& path, bool create) {
   return Key(root, path, KEY_READ, create).error;
