@@ -957,6 +957,9 @@ int Table::put(int pos, const Value& v) {
       break;
     }
   }
+  // A field whose stored length differs from its type's usual one (a
+  // logical of 8 bytes in another writer's file) keeps its length.
+  out.resize(len, ' ');
   buf_.replace(1 + f.offset, len, out);
   dirty_ = true;
   return shared ? store() : kOk;

@@ -180,6 +180,28 @@ TEST_F(TableDamage, MemoPointerBeyondTheEnd) {
   expect_sample(s, at("p"), 6, "after a memo pointer beyond the end");
 }
 
+// A field stored with another length than its type usually has (a logical
+// of 8 bytes) is written at that length, so the fields after it stay put.
+TEST_F(TableDamage, FieldsOfUnusualLengthKeepTheirPlace) {
+  Session s;
+  ASSERT_EQ(s.create(at("w"), {{"A", 'C', 3, 0}, {"OK", 'L', 1, 0}, {"B", 'C', 3, 0}}), kOk);
+  std::string d = bytes(at("w.DBF"));
+  d[32 + 32 + 16] = 8;  // OK: 8 bytes
+  d[10] = static_cast<char>(d[10] + 7);
+  write(at("w.DBF"), d);
+  ASSERT_EQ(s.use(at("w")), kOk);
+  ASSERT_EQ(s.append_blank(), kOk);
+  ASSERT_EQ(s.put("A", Value("abc")), kOk);
+  ASSERT_EQ(s.put("OK", Value(true)), kOk);
+  ASSERT_EQ(s.put("B", Value("xyz")), kOk);
+  ASSERT_EQ(s.close(), kOk);
+  ASSERT_EQ(s.use(at("w")), kOk);
+  EXPECT_EQ(s.get("A").as_text(), "abc");
+  EXPECT_TRUE(s.get("OK").as_logical());
+  EXPECT_EQ(s.get("B").as_text(), "xyz");
+  s.close();
+}
+
 // An index entry for a record the table does not have is damage: the index
 // is refused with a message that says so, and nothing is sized by it.
 TEST_F(TableDamage, IndexRecordNumberBeyondTheTable) {
