@@ -46,6 +46,24 @@ constexpr auto kGroupRows = [] {
     return rows;
 }();
 
+// The same rows in group order with their match bits side by side, so that the
+// search reads one small, contiguous run per word instead of hopping through
+// the full rows (format pointer and all).
+struct GroupEntry {
+    std::uint32_t value;
+    std::uint32_t mask;
+    std::uint16_t row;
+    bool always;  // no extra condition to test
+};
+constexpr auto kGroupEntries = [] {
+    std::array<GroupEntry, kGroupRows.size()> entries{};
+    for (std::size_t i = 0; i < kGroupRows.size(); ++i) {
+        const arm64::Row& row = kRows[kGroupRows[i]];
+        entries[i] = {row.value, row.mask, kGroupRows[i], row.when == When::Always};
+    }
+    return entries;
+}();
+
 constexpr std::uint32_t field(std::uint32_t word, unsigned from, unsigned to) {
     const unsigned width = to - from + 1;
     return width >= 32 ? word >> from : (word >> from) & ((1u << width) - 1);
@@ -925,11 +943,10 @@ struct Expander {
 
 std::size_t arm64_row_of(std::uint32_t word) {
     const std::uint32_t group = word >> kKeyShift;
-    const std::uint16_t* begin = kGroupRows.data() + kGroupStart[group];
-    const std::uint16_t* end = kGroupRows.data() + kGroupStart[group + 1];
-    for (const std::uint16_t* r = begin; r != end; ++r) {
-        const arm64::Row& row = kRows[*r];
-        if ((word & row.mask) == row.value && condition_holds(row.when, word)) return *r;
+    const GroupEntry* begin = kGroupEntries.data() + kGroupStart[group];
+    const GroupEntry* end = kGroupEntries.data() + kGroupStart[group + 1];
+    for (const GroupEntry* e = begin; e != end; ++e) {
+        if ((word & e->mask) == e->value && (e->always || condition_holds(kRows[e->row].when, word))) return e->row;
     }
     return arm64::kRowUndefined;
 }
