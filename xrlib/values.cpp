@@ -158,12 +158,10 @@ Value XR_UPPER(const Value& value) {
 std::string XR_LOWER(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = lower_ascii(c);
-  const long words = XR_WORDS(out);
-  for (long i = 1; i <= words; ++i) {
-    const long p = XR_WORDIND(out, i);
-    const size_t len = XR_WORD(out, i).size();
-    for (size_t k = 0; k < len; ++k) {
-      char& c = out[static_cast<size_t>(p - 1) + k];
+  // One scan for all words: the first letter of each is raised.
+  for (const XRWORDSPAN& w : XRWORDSPANS(out)) {
+    for (size_t k = 0; k < w.length; ++k) {
+      char& c = out[w.offset + k];
       if (is_letter(c)) {
         c = upper_ascii(c);
         break;

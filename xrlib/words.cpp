@@ -68,6 +68,18 @@ std::string XR_WORD(std::string_view text, long n) {
   return found;
 }
 
+std::vector<XRWORDSPAN> XRWORDSPANS(std::string_view text) {
+  std::vector<XRWORDSPAN> spans;
+  // Each word's rest is a tail of the text without its trailing blanks, as
+  // in XR_WORDIND.
+  const size_t kept = rtrim_blanks(text).size();
+  scan(text, [&](std::string_view w, std::string_view rest) {
+    spans.push_back({kept - rest.size(), w.size()});
+    return true;
+  });
+  return spans;
+}
+
 long XR_WORDIND(std::string_view text, long n) {
   if (XR_WORDS(text) < n) return static_cast<long>(text.size()) + 1;
   long pos = 0;

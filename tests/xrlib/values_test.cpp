@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "xrlib/values.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,23 @@ TEST(CaseRules, LowerRaisesFirstLetterOfEachWord) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(XR_LOWER(c.in), c.out);
+}
+
+// Every word is visited in one pass: 400,000 words (a rescan from the start
+// for each word took hours at this size) come back each with its first
+// letter raised and the blanks between them kept.
+TEST(CaseRules, LowerOfManyWordsInOnePass) {
+  std::string in, want;
+  for (int i = 0; i < 400000; ++i) {
+    const char* sep = i % 3 == 0 ? "  " : " ";
+    in += i % 2 ? "WORD" : "(abc";
+    in += sep;
+    want += i % 2 ? "Word" : "(Abc";
+    want += sep;
+  }
+  const std::string got = XR_LOWER(in);
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want) << "first difference at " << std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
 }
 
 TEST(StrTran, CaseInsensitiveWithStartAndCount) {
