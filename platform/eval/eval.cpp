@@ -19,6 +19,11 @@ constexpr int kMaxDepth = 200;
 // Action texts may run functions that evaluate action texts themselves.
 constexpr int kMaxNesting = 64;
 thread_local int t_nesting = 0;
+// Running a text recurses once per level of its tree, and a text run from
+// inside another adds its levels to those still open: the levels of all texts
+// running at once are bounded too.
+constexpr int kMaxOpenLevels = 1000;
+thread_local int t_open_levels = 0;
 
 enum class Tok { Number, String, Name, True, False, And, Or, Not, Op, End };
 
@@ -114,8 +119,20 @@ struct Node {
   Value literal;
   std::string name;  // variable or function (upper case), or binary operator
   std::vector<std::unique_ptr<Node>> kids;
+  int height = 1;  // of the tree below and including this node
 };
 using NodePtr = std::unique_ptr<Node>;
+
+// Hangs a subtree under a node. Running a tree (and freeing it) recurses once
+// per level, so no tree may be higher than a nesting the parser accepts:
+// operator chains (1+1+...) and index chains (a[1][1]...) are built in loops,
+// not by recursion of the parser, and are bounded here.
+void adopt(Node& parent, NodePtr kid) {
+  const int height = kid->height + 1;
+  if (height > parent.height) parent.height = height;
+  parent.kids.push_back(std::move(kid));
+  if (parent.height > kMaxDepth) syntax_error(parent.pos, "expression nested too deeply");
+}
 
 NodePtr make(Kind k, size_t pos) {
   auto n = std::make_unique<Node>();
@@ -175,7 +192,7 @@ class Parser {
       take();
       NodePtr n = make(Kind::Assign, name.pos);
       n->name = upper_ascii(name.text);
-      n->kids.push_back(expression());
+      adopt(*n, expression());
       return n;
     }
     return or_level();
@@ -185,8 +202,8 @@ class Parser {
     NodePtr left = and_level();
     while (peek().kind == Tok::Or) {
       NodePtr n = make(Kind::Or, take().pos);
-      n->kids.push_back(std::move(left));
-      n->kids.push_back(and_level());
+      adopt(*n, std::move(left));
+      adopt(*n, and_level());
       left = std::move(n);
     }
     return left;
@@ -196,8 +213,8 @@ class Parser {
     NodePtr left = not_level();
     while (peek().kind == Tok::And) {
       NodePtr n = make(Kind::And, take().pos);
-      n->kids.push_back(std::move(left));
-      n->kids.push_back(not_level());
+      adopt(*n, std::move(left));
+      adopt(*n, not_level());
       left = std::move(n);
     }
     return left;
@@ -207,7 +224,7 @@ class Parser {
     if (peek().kind == Tok::Not || is_op("!")) {
       Deeper guard(*this);
       NodePtr n = make(Kind::Not, take().pos);
-      n->kids.push_back(not_level());
+      adopt(*n, not_level());
       return n;
     }
     return comparison();
@@ -257,8 +274,8 @@ class Parser {
   NodePtr binary(NodePtr left, const Token& op, NodePtr right) {
     NodePtr n = make(Kind::Binary, op.pos);
     n->name = op.text;
-    n->kids.push_back(std::move(left));
-    n->kids.push_back(std::move(right));
+    adopt(*n, std::move(left));
+    adopt(*n, std::move(right));
     return n;
   }
 
@@ -269,7 +286,7 @@ class Parser {
       NodePtr operand = unary();
       if (op.text == "+") return operand;
       NodePtr n = make(Kind::Negate, op.pos);
-      n->kids.push_back(std::move(operand));
+      adopt(*n, std::move(operand));
       return n;
     }
     return postfix();
@@ -279,8 +296,8 @@ class Parser {
     NodePtr n = primary();
     while (is_op("[")) {
       NodePtr idx = make(Kind::Index, take().pos);
-      idx->kids.push_back(std::move(n));
-      idx->kids.push_back(expression());
+      adopt(*idx, std::move(n));
+      adopt(*idx, expression());
       expect("]");
       n = std::move(idx);
     }
@@ -325,7 +342,7 @@ class Parser {
             return n;
           }
           while (true) {
-            n->kids.push_back(expression());
+            adopt(*n, expression());
             if (is_op("}")) break;
             expect(",");
           }
@@ -351,7 +368,7 @@ class Parser {
     n->name = upper;
     if (!is_op(")")) {
       while (true) {
-        n->kids.push_back(argument());
+        adopt(*n, argument());
         if (is_op(")")) break;
         expect(",");
       }
@@ -637,6 +654,12 @@ Result evaluate(std::string_view text) {
   try {
     Parser parser(tokenize(text));
     NodePtr root = parser.parse_all();
+    if (t_open_levels + root->height > kMaxOpenLevels) throw Error("action texts nested too deeply");
+    struct Open {
+      int levels;
+      explicit Open(int n) : levels(n) { t_open_levels += n; }
+      ~Open() { t_open_levels -= levels; }
+    } open(root->height);
     Runner runner;
     if (root->kind == Kind::Call) {
       std::optional<Value> v = runner.call(*root);

@@ -170,6 +170,33 @@ TEST(Eval, DeepNestingIsAnErrorNotACrash) {
   EXPECT_EQ(ev("T_EVAL(SELF)").error, "action texts nested too deeply");
 }
 
+// Chains are parsed in loops but run (and freed) by recursion over their
+// tree: a long chain of any operator, of indexes or of assignments gets the
+// error a deep nesting of parentheses gets, and a chain within the bound
+// still runs.
+TEST(Eval, LongChainsAreBoundedLikeParentheses) {
+  variables().clear();
+  ASSERT_TRUE(ev("a := {1}").ok());
+  ASSERT_TRUE(ev("b := .T.").ok());
+  auto chain = [](const std::string& first, const std::string& link, int n) {
+    std::string s = first;
+    for (int i = 1; i < n; ++i) s += link;
+    return s;
+  };
+  const std::string long_chains[] = {
+      chain("1", "+1", 20000),   chain("2", "*1", 20000),   chain("2", "^1", 20000),
+      chain("1", "=1", 20000),   chain("b", ".AND.b", 20000), chain("b", ".OR.b", 20000),
+      chain("a", "[1]", 30000),  chain("x", ":=x", 20000) + ":=1",
+  };
+  for (const std::string& text : long_chains) {
+    const std::string error = ev(text).error;
+    EXPECT_EQ(error.rfind("syntax error at position ", 0), 0u) << text.substr(0, 20) << ": " << error;
+    EXPECT_NE(error.find(": expression nested too deeply"), std::string::npos) << text.substr(0, 20) << ": " << error;
+  }
+  EXPECT_EQ(shape(ev(chain("1", "+1", 150)).value), "N:150");
+  EXPECT_EQ(shape(ev(chain("a[1]", "+a[1]", 100)).value), "N:100");
+}
+
 TEST(Eval, VariablesAssignmentAndReferences) {
   variables().clear();
   EXPECT_EQ(shape(ev("x := 2 + 3").value), "N:5");
