@@ -65,6 +65,11 @@ public:
     virtual void copy_failed(const Entry& entry) = 0;
 };
 
+// Entries are decoded whole into memory: one that claims more than this is
+// not decoded but reported through copy_failed, so a cabinet that unpacks to
+// gigabytes from a few kilobytes cannot take the memory of the machine.
+constexpr std::uint32_t kMaxEntryInMemory = 256u << 20;
+
 // A decoder context, made once per cabinet.
 class Decoder {
 public:

@@ -72,11 +72,14 @@ mspack_file* stream_open(mspack_system* self, const char* name, int mode) {
     return reinterpret_cast<mspack_file*>(s);
 }
 
+// The library may hand any of these a null file (it does so for a stored
+// folder whose first data block is empty, having opened nothing): no callback
+// trusts its file, and a null one fails the call, which fails the entry.
 void stream_close(mspack_file* f) { delete reinterpret_cast<Stream*>(f); }
 
 int stream_read(mspack_file* f, void* buffer, int bytes) {
     Stream* s = reinterpret_cast<Stream*>(f);
-    if (s->writer || bytes < 0) return -1;
+    if (!s || !buffer || s->writer || bytes < 0) return -1;
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(bytes), s->bytes.size() - s->position);
     std::memcpy(buffer, s->bytes.data() + s->position, n);
     s->position += n;
@@ -85,7 +88,7 @@ int stream_read(mspack_file* f, void* buffer, int bytes) {
 
 int stream_write(mspack_file* f, void* buffer, int bytes) {
     Stream* s = reinterpret_cast<Stream*>(f);
-    if (!s->writer || bytes < 0) return -1;
+    if (!s || !buffer || !s->writer || bytes < 0) return -1;
     if (static_cast<std::uint64_t>(bytes) > s->limit - s->out->size()) return -1;
     try {
         const auto* p = static_cast<const std::uint8_t*>(buffer);
@@ -99,7 +102,7 @@ int stream_write(mspack_file* f, void* buffer, int bytes) {
 
 int stream_seek(mspack_file* f, off_t offset, int mode) {
     Stream* s = reinterpret_cast<Stream*>(f);
-    if (s->writer) return -1;
+    if (!s || s->writer) return -1;
     const off_t size = static_cast<off_t>(s->bytes.size());
     off_t to = offset;
     if (mode == MSPACK_SYS_SEEK_CUR) to += static_cast<off_t>(s->position);
@@ -112,6 +115,7 @@ int stream_seek(mspack_file* f, off_t offset, int mode) {
 
 off_t stream_tell(mspack_file* f) {
     Stream* s = reinterpret_cast<Stream*>(f);
+    if (!s) return -1;
     return static_cast<off_t>(s->writer ? s->out->size() : s->position);
 }
 
@@ -239,6 +243,10 @@ bool Decoder::copy(const std::string& name, const std::string& dir, Handler& han
             continue;
         }
         if (!handler.copy_file(r.entry)) continue;
+        if (r.entry.size > kMaxEntryInMemory) {
+            handler.copy_failed(r.entry);
+            continue;
+        }
         const std::size_t this_folder = r.folder == kToNext ? first->facts.folders - 1u : r.folder;
         if (this_folder != folder) {
             folder = this_folder;
