@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -76,6 +77,18 @@ Outcome save(const std::string& text) {
   return o;
 }
 
+std::string absolute_path(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::string here(4096, '\0');
+  while (!::getcwd(here.data(), here.size())) {
+    if (errno != ERANGE) return path;
+    here.resize(here.size() * 2);
+  }
+  here.resize(std::strlen(here.c_str()));
+  if (here.empty() || here.back() != '/') here += '/';
+  return here + path;
+}
+
 }  // namespace
 
 Outcome send(const Message& message, bool compose_window) {
@@ -124,7 +137,9 @@ Outcome send(const Message& message, bool compose_window) {
         if (r.address && !r.address->empty()) argv.insert(argv.end(), {"--cc", utf8(*r.address)});
       if (message.subject) argv.insert(argv.end(), {"--subject", utf8(*message.subject)});
       if (message.note) argv.insert(argv.end(), {"--body", utf8(*message.note)});
-      if (message.attachment) argv.insert(argv.end(), {"--attach", *message.attachment});
+      // A client that is already running takes a relative path against its
+      // own folder, not ours.
+      if (message.attachment) argv.insert(argv.end(), {"--attach", absolute_path(*message.attachment)});
       for (const Recipient& r : message.to)
         if (r.address && !r.address->empty()) argv.push_back(utf8(*r.address));
       posix::Run r = posix::run_program(argv);

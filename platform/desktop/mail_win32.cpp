@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <mapi.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/desktop/mail.h"
@@ -63,7 +64,19 @@ int send_with(HMODULE mapi, const Message& message, bool compose) {
   MapiRecipDesc originator = recipient(message.originator, MAPI_ORIG);
   MapiFileDesc file{};
   file.nPosition = static_cast<ULONG>(-1);
-  file.lpszPathName = text(message.attachment);
+  // The client resolves a relative path against its own folder: it gets the
+  // full path of the file named in ours.
+  std::string full;
+  if (message.attachment) {
+    const DWORD need = ::GetFullPathNameA(message.attachment->c_str(), 0, nullptr, nullptr);
+    if (need > 0) {
+      full.assign(need, '\0');
+      const DWORD got = ::GetFullPathNameA(message.attachment->c_str(), need, full.data(), nullptr);
+      full.resize(got > 0 && got < need ? got : 0);
+    }
+    if (full.empty()) full = *message.attachment;
+  }
+  file.lpszPathName = message.attachment ? full.data() : nullptr;
   MapiMessage m{};
   m.lpszSubject = text(message.subject);
   m.lpszNoteText = text(message.note);

@@ -106,7 +106,8 @@ with tempfile.TemporaryDirectory() as tmp:
     with open(record, "rb") as f:
         args = f.read().decode("utf-8").split("\n")
     check(args[:2] == ["--utf8", "--subject"] and args[2] == "Asunto ñ", f"args {args!r}")
-    check("--attach" in args and args[args.index("--attach") + 1] == "informe.bin", f"attach {args!r}")
+    check("--attach" in args and args[args.index("--attach") + 1] == os.path.join(os.path.realpath(tmp), "informe.bin"),
+          f"attach {args!r}")
     check(args[-2] == "bob@y.org" and "cc@z.org" not in args, f"recipients {args!r}")
     check(len(emls(tmp)) == 2, "no file written when the client took the message")
     # Sending without a window cannot go through the compose window: a file.
