@@ -10,6 +10,11 @@
 
 namespace xr {
 
+// The longest text a function builds from a count it is given (a repeat
+// count, a field width, a number of decimals): one bound for all of them, so
+// that no count can make a function fill the memory.
+constexpr long kMaxBuiltText = 64L << 20;
+
 // A calendar date; all fields 0 is the empty date.
 struct Date {
   int year = 0;

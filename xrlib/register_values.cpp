@@ -11,9 +11,12 @@ using xr::eval::Args;
 
 Value whole(double n) { return Value::number(n); }
 
-std::optional<int> opt_int(const Args& a, std::size_t n) {
+// A width or a number of decimals: the length of the text built from it is
+// bounded as REPLICATE's is, and a very negative one counts as none.
+std::optional<int> opt_length(const Args& a, std::size_t n) {
   if (!a.given(n)) return std::nullopt;
-  return static_cast<int>(a.integer(n));
+  const long v = a.length(n);
+  return static_cast<int>(v < -1 ? -1 : v);
 }
 
 }  // namespace
@@ -24,7 +27,7 @@ XR_EVAL_FUNCTIONS(values) {
   define("XR_TODOSTR", [](Args& a) { return Value(XR_TODOSTR(a(1))); });
   define("XR_STRCERO", [](Args& a) {
     if (!a(1).is_number()) a.fail(1, "number expected");
-    return Value(XR_STRCERO(a(1), opt_int(a, 2), opt_int(a, 3)));
+    return Value(XR_STRCERO(a(1), opt_length(a, 2), opt_length(a, 3)));
   });
   define("XR_UPPER", [](Args& a) { return XR_UPPER(a(1)); });
   define("XR_LOWER", [](Args& a) { return Value(XR_LOWER(a.text(1))); });
@@ -33,7 +36,7 @@ XR_EVAL_FUNCTIONS(values) {
     return Value(XR_STRTRAN(text ? std::optional<std::string_view>(*text) : std::nullopt,
                             a.text(2), a.text(3), a.integer(4), a.integer(5)));
   });
-  define("XR_CENTER", [](Args& a) { return Value(XR_CENTER(a.integer(1), a.text(2))); });
+  define("XR_CENTER", [](Args& a) { return Value(XR_CENTER(a.length(1), a.text(2))); });
   // (80 - length) / 2 is a quotient: it is shown with two decimals.
   define("XR_POSCENTER", [](Args& a) { return Value::number(XR_POSCENTER(a.text(1)), 2); });
   define("XR_MENOSCERO", [](Args& a) {

@@ -65,7 +65,7 @@ std::string rounded_units(double magnitude, int decimals) {
 }  // namespace
 
 std::string XRSTRNUM(double value, int width, int decimals) {
-  if (width < 1) return {};
+  if (width < 1 || width > kMaxBuiltText || decimals > kMaxBuiltText) return {};
   if (decimals < 0) decimals = 0;
   const std::string stars(static_cast<size_t>(width), '*');
   // With decimals the shortest text is "0." and the decimals.
@@ -197,7 +197,7 @@ std::string XR_STRTRAN(std::optional<std::string_view> text_arg, std::string_vie
 std::string XR_CENTER(long width, std::string_view text) {
   std::string t = XR_TRIM(text);
   const long len = static_cast<long>(t.size());
-  if (len > width) return t;
+  if (len > width || width > kMaxBuiltText) return t;
   std::string out(static_cast<size_t>((width - len) / 2), ' ');
   out += t;
   out.resize(static_cast<size_t>(width), ' ');

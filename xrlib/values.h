@@ -12,7 +12,8 @@
 namespace xr {
 
 // A number rounded to `decimals` and right-aligned in exactly `width`
-// characters; width asterisks when it does not fit.
+// characters; width asterisks when it does not fit. Empty when the width is
+// below 1, or the width or the decimals exceed kMaxBuiltText.
 std::string XRSTRNUM(double value, int width, int decimals);
 // The same in the default field of a number showing `decimals` decimals.
 std::string XRSTRNUM(double value, int decimals);

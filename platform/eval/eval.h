@@ -63,6 +63,9 @@ class Args {
   std::string text(std::size_t n, std::string_view fallback = {}) const;
   double number(std::size_t n, double fallback = 0) const;
   long integer(std::size_t n, long fallback = 0) const;  // truncated toward zero
+  // An integer that is the length of a text the function builds: above
+  // kMaxBuiltText it raises the Error "...: result too long".
+  long length(std::size_t n, long fallback = 0) const;
   bool logical(std::size_t n, bool fallback = false) const;
   std::optional<std::string> opt_text(std::size_t n) const;
   std::optional<double> opt_number(std::size_t n) const;

@@ -62,7 +62,8 @@ void add_standard(std::map<std::string, Function>& fns) {
     const long n = a.integer(2);
     std::string out;
     if (n > 0 && !s.empty()) {
-      if (s.size() * static_cast<unsigned long>(n) > (64u << 20)) a.fail(2, "result too long");
+      if (s.size() * static_cast<unsigned long>(n) > static_cast<unsigned long>(kMaxBuiltText))
+        a.fail(2, "result too long");
       out.reserve(s.size() * static_cast<unsigned long>(n));
       for (long i = 0; i < n; ++i) out += s;
     }
@@ -178,6 +179,12 @@ long Args::integer(std::size_t n, long fallback) const {
   const double d = number(n, static_cast<double>(fallback));
   if (!std::isfinite(d) || std::fabs(d) > 9.0e15) fail(n, "number out of range");
   return static_cast<long>(std::trunc(d));
+}
+
+long Args::length(std::size_t n, long fallback) const {
+  const long v = integer(n, fallback);
+  if (v > kMaxBuiltText) fail(n, "result too long");
+  return v;
 }
 
 bool Args::logical(std::size_t n, bool fallback) const {

@@ -14,6 +14,13 @@ CASES = [
     (["undefined_var"], "", 1, "xreval: variable does not exist: UNDEFINED_VAR (position 1)\n"),
     (["no_such_function(1)"], "", 1, "xreval: unknown function: NO_SUCH_FUNCTION (position 1)\n"),
     (["XR_WORD(1)"], "", 1, "xreval: XR_WORD: argument 1: text expected, not number\n"),
+    # A text built from a count has one bound, whatever builds it.
+    (["REPLICATE('ab', 40000000)"], "", 1, "xreval: REPLICATE: argument 2: result too long\n"),
+    (["XR_STRCERO(5, 10^9)"], "", 1, "xreval: XR_STRCERO: argument 2: result too long\n"),
+    (["XR_STRCERO(5, 10, 10^10)"], "", 1, "xreval: XR_STRCERO: argument 3: result too long\n"),
+    (["XR_CENTER(10^9, 'x')"], "", 1, "xreval: XR_CENTER: argument 1: result too long\n"),
+    (["LEN(XR_STRCERO(5, 2^26))", "LEN(XR_CENTER(2^26, 'x'))", "LEN(REPLICATE('a', 2^26))"],
+     "0067108864\n0067108864\n0067108864\n"),
     ([], "", 1, "usage: xreval [--type] [--window] [--trace] [--input SCRIPT]... EXPR...\n"),
     (["--type"], "", 1, "usage: xreval [--type] [--window] [--trace] [--input SCRIPT]... EXPR...\n"),
 ]
