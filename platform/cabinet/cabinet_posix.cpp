@@ -243,14 +243,14 @@ bool Decoder::copy(const std::string& name, const std::string& dir, Handler& han
             continue;
         }
         if (!handler.copy_file(r.entry)) continue;
-        if (r.entry.size > kMaxEntryInMemory) {
-            handler.copy_failed(r.entry);
-            continue;
-        }
         const std::size_t this_folder = r.folder == kToNext ? first->facts.folders - 1u : r.folder;
         if (this_folder != folder) {
             folder = this_folder;
             handler.new_folder(first->folder_reserve);
+        }
+        if (r.entry.size > kMaxEntryInMemory) {
+            handler.copy_failed(r.entry);
+            continue;
         }
         if (r.folder == kToNext) {
             // The entry's data runs on into the next cabinet, and on through

@@ -168,14 +168,14 @@ INT_PTR notify(Copy& c, FDINOTIFICATIONTYPE type, FDINOTIFICATION* n) {
             const FileRecord* r = take_record(c, n->psz1);
             if (!r || already_reported(c)) return 0;
             if (!c.handler->copy_file(r->entry)) return 0;
-            if (r->entry.size > kMaxEntryInMemory) {
-                c.handler->copy_failed(r->entry);
-                return 0;
-            }
             const std::size_t this_folder = r->folder == kToNext ? c.first->facts.folders - 1u : r->folder;
             if (this_folder != c.folder) {
                 c.folder = this_folder;
                 c.handler->new_folder(c.first->folder_reserve);
+            }
+            if (r->entry.size > kMaxEntryInMemory) {
+                c.handler->copy_failed(r->entry);
+                return 0;
             }
             c.current = r;
             c.data.clear();
