@@ -61,9 +61,12 @@ void add_standard(std::map<std::string, Function>& fns) {
     const std::string s = a.text(1);
     const long n = a.integer(2);
     std::string out;
+    // The size is reckoned in floating point: where long and size_t have 32
+    // bits, the count or the product would wrap and slip past the bound.
+    const double count = std::trunc(a.number(2));
+    if (count > 0 && !s.empty() && static_cast<double>(s.size()) * count > static_cast<double>(kMaxBuiltText))
+      a.fail(2, "result too long");
     if (n > 0 && !s.empty()) {
-      if (s.size() * static_cast<unsigned long>(n) > static_cast<unsigned long>(kMaxBuiltText))
-        a.fail(2, "result too long");
       out.reserve(s.size() * static_cast<unsigned long>(n));
       for (long i = 0; i < n; ++i) out += s;
     }
@@ -182,9 +185,11 @@ long Args::integer(std::size_t n, long fallback) const {
 }
 
 long Args::length(std::size_t n, long fallback) const {
-  const long v = integer(n, fallback);
-  if (v > kMaxBuiltText) fail(n, "result too long");
-  return v;
+  // Compared before the conversion: where long has 32 bits, a count such as
+  // 10^10 would wrap to a small number and slip past the bound.
+  const double d = number(n, static_cast<double>(fallback));
+  if (std::isfinite(d) && d > static_cast<double>(kMaxBuiltText)) fail(n, "result too long");
+  return integer(n, fallback);
 }
 
 bool Args::logical(std::size_t n, bool fallback) const {

@@ -21,7 +21,19 @@ struct State {
   CharFormat chars;
   ParaFormat para;
   int uc = 1;  // fallback characters after \uN
+  // Where this group's '{' stands, its first control word, and whether the
+  // whole group is kept as it stands (it is not interpreted).
+  std::size_t group_start = 0;
+  std::string first_word;
+  bool keep = false;
 };
+
+// Destinations of the document's head: kept groups of these go back into the
+// head, every other kept group stays at its place in the text.
+constexpr std::string_view kHeadDestinations[] = {
+    "info", "stylesheet", "listtable", "listoverridetable", "revtbl", "rsidtbl", "generator", "xmlnstbl",
+    "themedata", "colorschememapping", "latentstyles", "datastore", "filetbl", "pgdsctbl", "mmathPr",
+    "wgrffmtfilter", "template", "userprops", "docvar"};
 
 class Reader {
  public:
@@ -31,6 +43,7 @@ class Reader {
     doc_.paragraphs.emplace_back();
     stack_.push_back(State{});
     while (pos_ < in_.size()) step();
+    keep_unclosed_group();
     // The last paragraph mark of a document is the control's own: a final
     // \par does not open another, empty paragraph.
     if (doc_.paragraphs.size() > 1 && ended_by_par_ && doc_.paragraphs.back().runs.empty())
@@ -51,14 +64,19 @@ class Reader {
   void step() {
     const char c = in_[pos_];
     if (c == '{') {
-      ++pos_;
       stack_.push_back(st());
+      st().group_start = pos_++;
+      st().first_word.clear();
+      st().keep = false;
       return;
     }
     if (c == '}') {
       ++pos_;
       finish_group();
-      if (stack_.size() > 1) stack_.pop_back();
+      if (stack_.size() > 1) {
+        if (st().keep) keep_group(in_.substr(st().group_start, pos_ - st().group_start), st().first_word);
+        stack_.pop_back();
+      }
       return;
     }
     if (c == '\\') {
@@ -68,6 +86,37 @@ class Reader {
     ++pos_;
     if (c == '\r' || c == '\n') return;
     text(c);
+  }
+
+  // A group that turns out not to be interpreted is kept whole when it
+  // stands in the text (not inside a table or another such group, and never
+  // the document's own group).
+  void skip_group() {
+    st().dest = Dest::Skip;
+    if (stack_.size() > 2 && stack_[stack_.size() - 2].dest == Dest::Text) st().keep = true;
+  }
+  void keep_group(std::string_view group, const std::string& word) {
+    for (std::string_view head : kHeadDestinations)
+      if (word == head) {
+        doc_.head_groups += group;
+        return;
+      }
+    Paragraph& p = doc_.paragraphs.back();
+    Run run{stack_[stack_.size() - 2].chars, {}, std::string(group)};
+    p.runs.push_back(std::move(run));
+    ended_by_par_ = false;
+  }
+  // A kept group the input ends inside: what there is, closed.
+  void keep_unclosed_group() {
+    for (std::size_t i = 2; i < stack_.size(); ++i)
+      if (stack_[i].keep) {
+        std::string group(in_.substr(stack_[i].group_start));
+        group.append(stack_.size() - i, '}');
+        const std::string word = stack_[i].first_word;
+        stack_.resize(i + 1);
+        keep_group(group, word);
+        return;
+      }
   }
 
   // The font of a font table entry ends at its ';'; the name is collected
@@ -112,7 +161,8 @@ class Reader {
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return;
     Paragraph& p = doc_.paragraphs.back();
     if (p.runs.empty()) p.format = st().para;
-    if (p.runs.empty() || !(p.runs.back().format == st().chars)) p.runs.push_back(Run{st().chars, {}});
+    if (p.runs.empty() || !p.runs.back().raw.empty() || !(p.runs.back().format == st().chars))
+      p.runs.push_back(Run{st().chars, {}, {}});
     p.runs.back().text += c;
     ended_by_par_ = false;
   }
@@ -145,7 +195,7 @@ class Reader {
           if (n == 2) text(static_cast<char>(v));
           break;
         }
-        case '*': st().dest = Dest::Skip; break;  // a destination a reader may ignore
+        case '*': skip_group(); break;  // a destination a reader may ignore
         case '\r':
         case '\n': paragraph_break(); break;
         case '\t': text('\t'); break;
@@ -187,6 +237,7 @@ class Reader {
                                   "atnid", "atnauthor", "comment", "title", "author", "operator", "company",
                                   "keywords", "subject", "doccomm", "creatim", "revtim", "printim", "buptim",
                                   "pgdsctbl", "mmathPr", "wgrffmtfilter", "panose", "falt", "fname"};
+    if (s.first_word.empty()) s.first_word = w;
     if (w == "rtf") return;
     if (w == "fonttbl") {
       s.dest = Dest::FontTable;
@@ -199,7 +250,7 @@ class Reader {
     }
     for (const char* k : kSkip)
       if (w == k) {
-        s.dest = Dest::Skip;
+        if (s.dest != Dest::Skip) skip_group();
         return;
       }
     if (s.dest == Dest::FontTable) {
@@ -389,12 +440,14 @@ CharFormat insert_piece(Paragraph& p, std::size_t offset, const std::string& pie
     return p.runs.back().format;
   }
   for (Run& r : p.runs) {
+    if (!r.raw.empty()) continue;  // a kept group takes no text
     if (offset <= r.text.size() && (offset > 0 || &r == &p.runs.front())) {
       r.text.insert(offset, piece);
       return r.format;
     }
     offset -= r.text.size();
   }
+  if (!p.runs.back().raw.empty()) p.runs.push_back(Run{p.runs.back().format, {}, {}});
   p.runs.back().text += piece;
   return p.runs.back().format;
 }
@@ -409,8 +462,8 @@ Paragraph split_off(Paragraph& p, std::size_t offset) {
       offset -= r.text.size();
       head.push_back(std::move(r));
     } else if (offset > 0) {
-      head.push_back(Run{r.format, r.text.substr(0, offset)});
-      tail.runs.push_back(Run{r.format, r.text.substr(offset)});
+      head.push_back(Run{r.format, r.text.substr(0, offset), {}});
+      tail.runs.push_back(Run{r.format, r.text.substr(offset), {}});
       offset = 0;
     } else {
       tail.runs.push_back(std::move(r));
@@ -479,6 +532,7 @@ std::string write(const Document& doc) {
              "\\blue" + std::to_string(doc.colors[i].blue) + ";";
     out += "}\r\n";
   }
+  out += doc.head_groups;
   out += "\\viewkind4\\uc1";
   CharFormat cur;
   bool first_chars = true;
@@ -515,6 +569,11 @@ std::string write(const Document& doc) {
     }
     first_para = false;
     for (const Run& r : p.runs) {
+      if (!r.raw.empty()) {
+        out += r.raw;  // ends with its '}': no delimiter needed after it
+        delimit = false;
+        continue;
+      }
       if (r.text.empty()) continue;
       char_words(r.format);
       if (delimit) out += ' ';  // ends the control word before the text

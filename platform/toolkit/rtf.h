@@ -36,6 +36,9 @@ struct ParaFormat {
 struct Run {
   CharFormat format;
   std::string text;  // code page 1252; a tab is '\t'
+  // A group the reader does not interpret (a picture, an object, a field's
+  // instructions), kept byte for byte where it stood; such a run has no text.
+  std::string raw;
 };
 
 struct Paragraph {
@@ -59,6 +62,9 @@ struct Document {
   std::vector<Font> fonts;    // at least one after reading
   std::vector<Color> colors;  // entry 0 stands for "automatic" and is not written
   std::vector<Paragraph> paragraphs;  // at least one
+  // Groups of the document's head the reader does not interpret (style
+  // sheet, document information, list tables), byte for byte, in order.
+  std::string head_groups;
 };
 
 // Reads RTF. A text that does not begin with "{\rtf" is read as plain text,

@@ -18,6 +18,7 @@ CASES = [
     (["REPLICATE('ab', 40000000)"], "", 1, "xreval: REPLICATE: argument 2: result too long\n"),
     (["XR_STRCERO(5, 10^9)"], "", 1, "xreval: XR_STRCERO: argument 2: result too long\n"),
     (["XR_STRCERO(5, 10, 10^10)"], "", 1, "xreval: XR_STRCERO: argument 3: result too long\n"),
+    (["REPLICATE('a', 10^10)"], "", 1, "xreval: REPLICATE: argument 2: result too long\n"),
     (["XR_CENTER(10^9, 'x')"], "", 1, "xreval: XR_CENTER: argument 1: result too long\n"),
     (["LEN(XR_STRCERO(5, 2^26))", "LEN(XR_CENTER(2^26, 'x'))", "LEN(REPLICATE('a', 2^26))"],
      "0067108864\n0067108864\n0067108864\n"),

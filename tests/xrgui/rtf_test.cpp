@@ -72,6 +72,34 @@ TEST(Rtf, NormalisedRtfKeepsFormatting) {
   EXPECT_EQ(d.paragraphs[1].runs[0].format.size, 30);  // character format runs on over \pard
 }
 
+// Groups the reader does not interpret (a picture with binary data, an
+// object, the style sheet) come back byte for byte, at their place, through
+// reading, inserting text and writing again.
+TEST(Rtf, UninterpretedGroupsAreKeptAsTheyStand) {
+  const std::string pict = std::string("{\\pict\\wmetafile8\\picw10 0a0b{\\*\\blipuid 01}\\bin4 ") +
+                           std::string("}{\0\\", 4) + "}";
+  const std::string object = "{\\object\\objemb{\\*\\objdata 0102}}";
+  const std::string style = "{\\stylesheet{\\s1 Normal;}}";
+  const std::string shp = "{\\*\\shppict" + pict + "}";
+  const std::string in = "{\\rtf1{\\fonttbl{\\f0 Arial;{\\*\\panose 0}}}" + style +
+                         "\\f0 before " + shp + "{\\b after}" + object + "\\par end}";
+  rtf::Document d = rtf::read(in);
+  EXPECT_EQ(rtf::plain_text(d), "before after\r\nend");
+  rtf::insert_text(d, 0, "A");
+  rtf::insert_text(d, rtf::text_length(d), "Z");
+  std::string out = rtf::write(d);
+  EXPECT_NE(out.find("before " + shp + "\\b after"), std::string::npos) << out;  // between its neighbours
+  EXPECT_EQ(out.find(shp), out.rfind(shp)) << out;                 // once
+  EXPECT_NE(out.find(object), std::string::npos) << out;
+  EXPECT_LT(out.find(style), out.find("\\viewkind4")) << out;    // the style sheet stays in the head
+  EXPECT_EQ(out.find("panose"), std::string::npos) << out;        // inside the font table: not kept
+  EXPECT_EQ(rtf::plain_text(rtf::read(out)), "Abefore after\r\nendZ");
+  EXPECT_EQ(rtf::write(rtf::read(out)), out);  // stable once normalised
+  // A kept group the input ends inside is closed.
+  const std::string cut = rtf::write(rtf::read("{\\rtf1 x{\\pict 0a{\\*\\b 1"));
+  EXPECT_NE(cut.find("{\\pict 0a{\\*\\b 1}}"), std::string::npos) << cut;
+}
+
 TEST(Rtf, InsertAtPlainTextPositions) {
   struct {
     long position;
