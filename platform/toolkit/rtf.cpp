@@ -24,6 +24,7 @@ struct State {
   // Where this group's '{' stands, its first control word, and whether the
   // whole group is kept as it stands (it is not interpreted).
   std::size_t group_start = 0;
+  std::size_t produced_at_start = 0;
   std::string first_word;
   bool keep = false;
 };
@@ -42,8 +43,9 @@ class Reader {
   Document run() {
     doc_.paragraphs.emplace_back();
     stack_.push_back(State{});
+    // A group the input ends inside is not kept: it may end inside a control
+    // word or binary data, where closing it would change what it says.
     while (pos_ < in_.size()) step();
-    keep_unclosed_group();
     // The last paragraph mark of a document is the control's own: a final
     // \par does not open another, empty paragraph.
     if (doc_.paragraphs.size() > 1 && ended_by_par_ && doc_.paragraphs.back().runs.empty())
@@ -66,6 +68,7 @@ class Reader {
     if (c == '{') {
       stack_.push_back(st());
       st().group_start = pos_++;
+      st().produced_at_start = produced_;
       st().first_word.clear();
       st().keep = false;
       return;
@@ -91,9 +94,14 @@ class Reader {
   // A group that turns out not to be interpreted is kept whole when it
   // stands in the text (not inside a table or another such group, and never
   // the document's own group).
-  void skip_group() {
-    st().dest = Dest::Skip;
-    if (stack_.size() > 2 && stack_[stack_.size() - 2].dest == Dest::Text) st().keep = true;
+  // Only a group ignored from its start is kept: one that already gave text
+  // or formatting would give it twice when read again.
+  void skip_group(const std::string& word) {
+    State& s = st();
+    s.dest = Dest::Skip;
+    if (stack_.size() > 2 && stack_[stack_.size() - 2].dest == Dest::Text && produced_ == s.produced_at_start &&
+        s.first_word == word)
+      s.keep = true;
   }
   void keep_group(std::string_view group, const std::string& word) {
     for (std::string_view head : kHeadDestinations)
@@ -102,23 +110,13 @@ class Reader {
         return;
       }
     Paragraph& p = doc_.paragraphs.back();
+    // The first run of a paragraph fixes its format, a kept group as text does.
+    if (p.runs.empty()) p.format = stack_[stack_.size() - 2].para;
     Run run{stack_[stack_.size() - 2].chars, {}, std::string(group)};
     p.runs.push_back(std::move(run));
     ended_by_par_ = false;
+    ++produced_;
   }
-  // A kept group the input ends inside: what there is, closed.
-  void keep_unclosed_group() {
-    for (std::size_t i = 2; i < stack_.size(); ++i)
-      if (stack_[i].keep) {
-        std::string group(in_.substr(stack_[i].group_start));
-        group.append(stack_.size() - i, '}');
-        const std::string word = stack_[i].first_word;
-        stack_.resize(i + 1);
-        keep_group(group, word);
-        return;
-      }
-  }
-
   // The font of a font table entry ends at its ';'; the name is collected
   // as text of the table's groups.
   void finish_group() {
@@ -165,6 +163,7 @@ class Reader {
       p.runs.push_back(Run{st().chars, {}, {}});
     p.runs.back().text += c;
     ended_by_par_ = false;
+    ++produced_;
   }
 
   void paragraph_break() {
@@ -174,6 +173,7 @@ class Reader {
     doc_.paragraphs.emplace_back();
     doc_.paragraphs.back().format = st().para;
     ended_by_par_ = true;
+    ++produced_;
   }
 
   void control() {
@@ -195,7 +195,7 @@ class Reader {
           if (n == 2) text(static_cast<char>(v));
           break;
         }
-        case '*': skip_group(); break;  // a destination a reader may ignore
+        case '*': skip_group(std::string()); break;  // a destination a reader may ignore
         case '\r':
         case '\n': paragraph_break(); break;
         case '\t': text('\t'); break;
@@ -238,6 +238,9 @@ class Reader {
                                   "keywords", "subject", "doccomm", "creatim", "revtim", "printim", "buptim",
                                   "pgdsctbl", "mmathPr", "wgrffmtfilter", "panose", "falt", "fname"};
     if (s.first_word.empty()) s.first_word = w;
+    // Nothing inside an ignored destination is read, not even a table: the
+    // group is kept whole, and reading its tables too would read them twice.
+    if (s.dest == Dest::Skip && w != "bin") return;
     if (w == "rtf") return;
     if (w == "fonttbl") {
       s.dest = Dest::FontTable;
@@ -250,7 +253,7 @@ class Reader {
     }
     for (const char* k : kSkip)
       if (w == k) {
-        if (s.dest != Dest::Skip) skip_group();
+        if (s.dest != Dest::Skip) skip_group(w);
         return;
       }
     if (s.dest == Dest::FontTable) {
@@ -346,6 +349,7 @@ class Reader {
   Document doc_;
   std::vector<State> stack_;
   bool ended_by_par_ = false;
+  std::size_t produced_ = 0;  // characters, breaks and kept groups given to the text so far
   std::string font_name_;
   int font_index_ = -1;
   std::string font_family_ = "fnil";

@@ -95,9 +95,15 @@ TEST(Rtf, UninterpretedGroupsAreKeptAsTheyStand) {
   EXPECT_EQ(out.find("panose"), std::string::npos) << out;        // inside the font table: not kept
   EXPECT_EQ(rtf::plain_text(rtf::read(out)), "Abefore after\r\nendZ");
   EXPECT_EQ(rtf::write(rtf::read(out)), out);  // stable once normalised
-  // A kept group the input ends inside is closed.
-  const std::string cut = rtf::write(rtf::read("{\\rtf1 x{\\pict 0a{\\*\\b 1"));
-  EXPECT_NE(cut.find("{\\pict 0a{\\*\\b 1}}"), std::string::npos) << cut;
+  // A kept group that opens a paragraph leaves the paragraph its format.
+  const std::string centred = rtf::write(rtf::read("{\\rtf1 a\\par\\pard\\qc{\\*\\listtag0}b\\par}"));
+  EXPECT_EQ(rtf::write(rtf::read(centred)), centred);
+  EXPECT_NE(centred.find("\\qc{\\*\\listtag0}"), std::string::npos) << centred;
+  // A group the input ends inside is not kept (it may end inside a control
+  // word or binary data); the text before it is.
+  const std::string cut = rtf::write(rtf::read("{\\rtf1 x{\\pict 0a{\\*\\b 1\\"));
+  EXPECT_EQ(cut.find("pict"), std::string::npos) << cut;
+  EXPECT_EQ(rtf::plain_text(rtf::read(cut)), "x");
 }
 
 TEST(Rtf, InsertAtPlainTextPositions) {
